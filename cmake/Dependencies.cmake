@@ -1,0 +1,30 @@
+# Every third-party library comes from Debian's packages; nothing is downloaded.
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+
+pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
+pkg_check_modules(EPOXY REQUIRED IMPORTED_TARGET epoxy)
+pkg_check_modules(BULLET REQUIRED IMPORTED_TARGET bullet)
+pkg_check_modules(OPENAL REQUIRED IMPORTED_TARGET openal)
+pkg_check_modules(SQLITE3 REQUIRED IMPORTED_TARGET sqlite3)
+find_package(OpenSSL REQUIRED)
+find_package(nlohmann_json 3.10 REQUIRED)
+
+find_path(STB_INCLUDE_DIR stb_truetype.h PATH_SUFFIXES stb REQUIRED)
+add_library(havoc_stb INTERFACE)
+target_include_directories(havoc_stb SYSTEM INTERFACE ${STB_INCLUDE_DIR})
+
+find_path(RECAST_INCLUDE_DIR Recast.h PATH_SUFFIXES recastnavigation REQUIRED)
+find_library(RECAST_LIB Recast REQUIRED)
+find_library(DETOUR_LIB Detour REQUIRED)
+find_library(DETOUR_CROWD_LIB DetourCrowd REQUIRED)
+add_library(havoc_recast INTERFACE)
+target_include_directories(havoc_recast SYSTEM INTERFACE ${RECAST_INCLUDE_DIR})
+target_link_libraries(havoc_recast INTERFACE ${DETOUR_CROWD_LIB} ${DETOUR_LIB} ${RECAST_LIB})
+
+if(HAVOC_BUILD_TESTS)
+  find_package(GTest REQUIRED)
+endif()
+if(HAVOC_BUILD_BENCH)
+  find_package(benchmark REQUIRED)
+endif()

@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the game needs that are not installed yet (through sudo when not root).
+set -euo pipefail
+packages=(build-essential cmake pkg-config libsdl2-dev libepoxy-dev libbullet-dev librecast-dev
+          libopenal-dev libsqlite3-dev libssl-dev openssl nlohmann-json3-dev libstb-dev libgtest-dev
+          libgmock-dev libbenchmark-dev fonts-dejavu-core xvfb xauth)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+echo "Installing: ${missing[*]}"
+sudo_cmd=()
+[ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
+"${sudo_cmd[@]}" apt-get update -q
+DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -q "${missing[@]}"

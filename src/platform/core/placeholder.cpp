@@ -1,0 +1,1 @@
+namespace engine { int CoreLibraryVersion() { return 1; } }
