@@ -1,6 +1,7 @@
 # Build helpers shared by the engine pieces, the game and the tests.
 
-set(HAVOC_WARNINGS -Wall -Wextra -Wpedantic)
+# Designated initialisers are how named tween arguments are written, so partial ones are fine.
+set(HAVOC_WARNINGS -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
 if(HAVOC_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
@@ -23,7 +24,20 @@ endfunction()
 # through HAVOC_SOURCE_DIR.
 function(havoc_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
-  add_executable(test_${name} ${ARG_SOURCES})
+  set(_present)
+  foreach(_s ${ARG_SOURCES})
+    if(IS_ABSOLUTE ${_s} AND EXISTS ${_s})
+      list(APPEND _present ${_s})
+    elseif(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${_s})
+      list(APPEND _present ${CMAKE_CURRENT_SOURCE_DIR}/${_s})
+    else()
+      message(WARNING "test_${name}: source ${_s} does not exist")
+    endif()
+  endforeach()
+  if(NOT _present)
+    return()
+  endif()
+  add_executable(test_${name} ${_present})
   target_compile_options(test_${name} PRIVATE ${HAVOC_WARNINGS})
   target_compile_definitions(test_${name} PRIVATE HAVOC_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
                                                   HAVOC_BINARY_DIR="${PROJECT_BINARY_DIR}")

@@ -1,0 +1,236 @@
+// World: the running game. It owns the scene objects, calls the components' lifecycle hooks in
+// the engine's order, keeps the clock, the sequence routines, timed calls and tweens, and loads
+// scenes by build index. One frame:
+//
+//   first-frame hooks of new components
+//   physics steps (0.02 s each, as many as game time allows): FixedUpdate, then the systems'
+//       fixed step (physics simulation and its contacts)
+//   first-frame hooks again (objects made during physics)
+//   Update, systems' frame step, routines whose waits ended, timed calls, tweens
+//   LateUpdate, systems' late step (camera, drawing)
+//   end of frame: destroyed objects go, a requested scene load happens
+//
+// Engine pieces (physics, navigation, audio, drawing) plug in as WorldSystems.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/game_object.h"
+#include "platform/core/random.h"
+#include "platform/core/registry.h"
+#include "platform/core/resources.h"
+#include "platform/core/routine.h"
+#include "platform/core/time.h"
+#include "platform/core/tween.h"
+#include "platform/core/value.h"
+
+namespace engine {
+
+class World;
+
+class WorldSystem {
+public:
+    virtual ~WorldSystem() = default;
+    virtual void OnFixedStep(World&, float /*dt*/) {}
+    virtual void OnFrame(World&, float /*dt*/) {}
+    virtual void OnLateFrame(World&, float /*dt*/) {}
+    // Before a scene's objects are destroyed for a scene load, and after the new one is loaded.
+    virtual void OnSceneUnloading(World&) {}
+    virtual void OnSceneLoaded(World&) {}
+    virtual void OnQuit(World&) {}
+};
+
+struct TimedCallId {
+    uint32_t value = 0;
+    explicit operator bool() const { return value != 0; }
+};
+
+struct WorldConfig {
+    std::string contentDir = "content";
+    std::string dataDir;
+    // Scene files by build index, relative to the content dir.
+    std::vector<std::string> scenes = {"scenes/game.json"};
+    uint64_t seed = 1;
+};
+
+class World {
+public:
+    explicit World(WorldConfig config = {});
+    ~World();
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    // The world that static accessors (singletons, scene lookups) use: the last one created
+    // and still alive.
+    static World* Current();
+
+    const WorldConfig& config() const { return config_; }
+    Time& time() { return time_; }
+    const Time& time() const { return time_; }
+    Random& random() { return SharedRandom(); }
+    Registry& registry() { return Registry::Get(); }
+    ResourceStore& resources() { return resources_; }
+    TweenSystem& tweens() { return tweens_; }
+
+    // --- Objects -------------------------------------------------------------------------
+    // A new active root object (its components' creation hooks run as they are added).
+    GameObject* CreateObject(std::string name = "GameObject", Transform* parent = nullptr);
+    // Marks the object (with its children) or the component for destruction at the end of the frame.
+    void Destroy(GameObject* go);
+    void Destroy(Component* c);
+    // Destroys at once (scene unloads, tests).
+    void DestroyImmediate(GameObject* go);
+    // Hides the object after a delay (a timed call bound to it).
+    void DestroyAfter(GameObject* go, float seconds);
+    // Keeps the object's root across scene loads.
+    void DontDestroyOnLoad(GameObject* go);
+    // A copy of an object made from content (or of a template's prototype), active, placed
+    // under `parent`; null (with an error logged) for objects built in code.
+    GameObject* Instantiate(const GameObject& original, Transform* parent = nullptr);
+    GameObject* Instantiate(const GameObject& original, Vec3 position, Quat rotation, Transform* parent = nullptr);
+    // A copy of the stored template of that name (content/templates/<name>.json).
+    GameObject* InstantiateTemplate(const std::string& name, Transform* parent = nullptr);
+
+    const std::vector<GameObject*>& Roots() const { return roots_; }
+    // Finds an active object by name or path from the roots ("/Level1/Guard" or "Guard").
+    GameObject* Find(std::string_view nameOrPath) const;
+    // Scene lookup: the first component of type T whose object is active in the hierarchy.
+    template <class T>
+    T* FindObjectOfType(bool includeInactive = false) const {
+        for (GameObject* go : objects_)
+            if (go && !go->prototype_ && (includeInactive || go->activeInHierarchy()))
+                if (T* t = go->GetComponent<T>()) return t;
+        return nullptr;
+    }
+    template <class T>
+    std::vector<T*> FindObjectsOfType(bool includeInactive = false) const {
+        std::vector<T*> out;
+        for (GameObject* go : objects_)
+            if (go && !go->prototype_ && (includeInactive || go->activeInHierarchy()))
+                for (T* t : go->GetComponents<T>()) out.push_back(t);
+        return out;
+    }
+    std::vector<GameObject*> FindGameObjectsWithTag(std::string_view tag) const;
+    size_t ObjectCount() const;
+
+    // --- Messages ------------------------------------------------------------------------
+    // Calls the named operation on every component of the object that has it. An operation no
+    // component has is logged once per name.
+    int SendMessage(GameObject& go, std::string_view op, const Value& arg = {});
+
+    // --- Timed calls ---------------------------------------------------------------------
+    // Calls `fn` once after `seconds` of game time (real time with `realtime`). With an owner the
+    // call is dropped if the owner is destroyed first; calls die with the scene unless the
+    // owner survives the load.
+    TimedCallId CallLater(float seconds, std::function<void()> fn, Object* owner = nullptr, bool realtime = false);
+    // Calls the named operation of a component after `seconds` (Invoke).
+    TimedCallId Invoke(Component& c, std::string op, float seconds, Value arg = {});
+    void CancelCall(TimedCallId id);
+    void CancelCalls(Object* owner);
+    int PendingCalls() const;
+
+    // --- Routines ------------------------------------------------------------------------
+    RoutineId StartRoutine(Component& host, Routine routine);
+    void StopRoutine(RoutineId id);
+    void StopRoutines(Component& host);
+    int RunningRoutines() const;
+    int RoutinesOf(const Component& host) const;
+
+    // --- Frames and scenes ---------------------------------------------------------------
+    // Runs one frame of `frameSeconds` (game time = frameSeconds * timeScale, capped); the real
+    // time that passed is `realSeconds` (defaults to the same).
+    void Step(float frameSeconds, float realSeconds = -1);
+    // Loads the scene of that build index at the end of the frame.
+    void LoadScene(int buildIndex);
+    // Loads at once; false with the errors logged if the file is missing or malformed.
+    bool LoadSceneNow(int buildIndex);
+    // Loads a scene file (relative to the content dir, or absolute) in place of the current one.
+    bool LoadSceneFile(const std::string& path);
+    int ActiveSceneIndex() const { return activeScene_; }
+    int SceneLoadCount() const { return sceneLoads_; }
+    const std::vector<std::string>& LastLoadErrors() const { return lastErrors_; }
+    // Application quit: components hear OnApplicationQuit, systems OnQuit.
+    void Quit();
+    bool IsQuitting() const { return quitting_; }
+    std::function<void()> onQuitRequested;  // the runner closes the window
+    void RequestQuit() { quitRequested_ = true; if (onQuitRequested) onQuitRequested(); }
+    bool QuitRequested() const { return quitRequested_; }
+
+    void AddSystem(WorldSystem* s) { systems_.push_back(s); }
+    void RemoveSystem(WorldSystem* s);
+
+    // --- Used by GameObject / Component / loader ----------------------------------------
+    void OnObjectCreated(GameObject* go);
+    void OnComponentAdded(Component* c);
+    void RefreshActive(GameObject* go);
+    void ComponentEnabledChanged(Component* c);
+    void AddRoot(GameObject* go);
+    void RemoveRoot(GameObject* go);
+    GameObject* TemplatePrototype(const std::string& name, std::string& error);
+    // Loader support: an object whose hooks wait until FinishBuild + ActivateTree.
+    GameObject* CreateForBuild(std::string name, Transform* parent, bool prototype);
+    void FinishBuild(GameObject* root);
+    struct BuildScope {
+        World& w;
+        explicit BuildScope(World& world) : w(world) { ++w.buildDepth_; }
+        ~BuildScope() { --w.buildDepth_; }
+    };
+    // Runs creation and enable hooks for a freshly built, active tree (after loading).
+    void ActivateTree(GameObject* go);
+    bool InDestroy() const { return inTeardown_; }
+
+private:
+    struct RoutineState;
+    struct TimedCall;
+    void SetActiveInHierarchy(GameObject* go, bool parentActive);
+    void RunStarts();
+    void ResumeRoutines();
+    void RunTimedCalls(float dt, float unscaledDt);
+    void FlushDestroyed();
+    void DestroyNow(GameObject* go);
+    void TeardownComponent(Component* c);
+    bool ResumeRoutine(RoutineState& r);
+    void DestroyScene();
+    static void MarkPending(GameObject* go);
+
+    WorldConfig config_;
+    Time time_;
+    ResourceStore resources_;
+    TweenSystem tweens_;
+    std::vector<GameObject*> objects_;  // creation order; null once destroyed (compacted each frame)
+    std::vector<GameObject*> roots_;
+    std::vector<GameObject*> prototypes_;
+    std::map<std::string, GameObject*> templates_;
+    std::vector<std::string> loadingTemplates_;
+    std::vector<std::unique_ptr<GameObject>> owned_;
+    std::vector<Component*> starts_;
+    std::vector<Component*> components_;
+    std::vector<GameObject*> destroyQueue_;
+    std::vector<Component*> destroyComponents_;
+    std::vector<std::unique_ptr<RoutineState>> routines_;
+    std::vector<std::unique_ptr<TimedCall>> calls_;
+    std::vector<WorldSystem*> systems_;
+    std::vector<std::string> lastErrors_;
+    uint32_t nextRoutine_ = 1;
+    uint32_t nextCall_ = 1;
+    double fixedAccumulator_ = 0;
+    int buildDepth_ = 0;
+    int pendingScene_ = -1;
+    int activeScene_ = -1;
+    int sceneLoads_ = 0;
+    bool quitting_ = false;
+    bool quitRequested_ = false;
+    bool inTeardown_ = false;
+    World* previous_ = nullptr;
+    friend class Component;
+};
+
+// The world a component belongs to, for free functions in game code.
+inline World& CurrentWorld() { return *World::Current(); }
+
+}  // namespace engine
