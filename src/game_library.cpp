@@ -1,4 +1,45 @@
-// Anchor of the game library; the components live in the subsystem folders beside this file.
-namespace havoc {
-int GameLibraryVersion() { return 1; }
-}  // namespace havoc
+// The game's component types, one registration function per subsystem folder. A subsystem whose
+// folder has not been built yet is simply skipped (weak references), so the game grows folder by
+// folder without this file changing.
+#include "game_library.h"
+
+#include "platform/core/registry.h"
+#include "platform/scene/animation_components.h"
+#include "platform/scene/audio_components.h"
+#include "platform/scene/effects_components.h"
+#include "platform/scene/navigation_components.h"
+#include "platform/scene/physics_components.h"
+#include "platform/scene/render_components.h"
+
+void RegisterFlowTypes() __attribute__((weak));
+void RegisterPlayerTypes() __attribute__((weak));
+void RegisterPropsTypes() __attribute__((weak));
+void RegisterCharactersTypes() __attribute__((weak));
+void RegisterExitTypes() __attribute__((weak));
+void RegisterUiGameTypes() __attribute__((weak));
+void RegisterAudioTypes() __attribute__((weak));
+void RegisterKitTypes() __attribute__((weak));
+
+namespace engine {
+void RegisterUiTypes() __attribute__((weak));
+void RegisterAudioComponents() __attribute__((weak));
+}  // namespace engine
+
+void RegisterEngineTypes() {
+    engine::Registry::Get().Type<engine::Transform>("Transform", false);
+    engine::RegisterPhysicsComponents();
+    engine::RegisterRenderComponents();
+    engine::RegisterEffectsComponents();
+    engine::RegisterNavigationComponents();
+    engine::RegisterAnimationComponents();
+    if (engine::RegisterAudioComponents) engine::RegisterAudioComponents();
+    if (engine::RegisterUiTypes) engine::RegisterUiTypes();
+}
+
+void RegisterGameTypes() {
+    RegisterEngineTypes();
+    // Kit first: game types derive from its bases.
+    for (void (*fn)() : {RegisterKitTypes, RegisterFlowTypes, RegisterPlayerTypes, RegisterPropsTypes,
+                         RegisterCharactersTypes, RegisterExitTypes, RegisterUiGameTypes, RegisterAudioTypes})
+        if (fn) fn();
+}

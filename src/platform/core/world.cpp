@@ -55,6 +55,8 @@ World::~World() {
     std::vector<GameObject*> protos = prototypes_;
     for (GameObject* go : protos) DestroyNow(go);
     g_owned.erase(this);
+    systems_.clear();
+    while (!services_.empty()) services_.pop_back();
     if (g_current == this) g_current = previous_;
 }
 

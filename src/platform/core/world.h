@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <typeindex>
 #include <vector>
 
 #include "platform/core/game_object.h"
@@ -162,6 +163,23 @@ public:
     bool QuitRequested() const { return quitRequested_; }
 
     void AddSystem(WorldSystem* s) { systems_.push_back(s); }
+    // Per-world engine services (the physics system, the navigation system, ...), made on first
+    // use and destroyed with the world, in reverse order of creation.
+    template <class T>
+    T& Service() {
+        for (auto& [type, ptr] : services_)
+            if (type == std::type_index(typeid(T))) return *static_cast<T*>(ptr.get());
+        auto made = std::make_shared<T>(*this);
+        T& ref = *made;
+        services_.emplace_back(std::type_index(typeid(T)), std::move(made));
+        return ref;
+    }
+    template <class T>
+    T* FindService() const {
+        for (auto& [type, ptr] : services_)
+            if (type == std::type_index(typeid(T))) return static_cast<T*>(ptr.get());
+        return nullptr;
+    }
     void RemoveSystem(WorldSystem* s);
 
     // --- Used by GameObject / Component / loader ----------------------------------------
@@ -215,6 +233,7 @@ private:
     std::vector<std::unique_ptr<RoutineState>> routines_;
     std::vector<std::unique_ptr<TimedCall>> calls_;
     std::vector<WorldSystem*> systems_;
+    std::vector<std::pair<std::type_index, std::shared_ptr<void>>> services_;
     std::vector<std::string> lastErrors_;
     uint32_t nextRoutine_ = 1;
     uint32_t nextCall_ = 1;

@@ -1,0 +1,59 @@
+// Sound on scene objects: AudioClip resources (rendered by the synthesiser from the recipes in
+// content/audio/, by name), AudioSource components and the global listener volume and pause.
+// Without a sound device everything runs on the headless device, which records plays and stops.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/world.h"
+
+namespace engine {
+
+class AudioClip {
+public:
+    static constexpr const char* kKind = "audioclip";
+    std::string name;
+    int sampleRate = 22050;
+    std::vector<float> samples;
+    float length() const { return sampleRate > 0 ? float(samples.size()) / float(sampleRate) : 0.f; }
+    uint32_t deviceClip = 0;  // the audio device's clip handle (index + generation packed)
+};
+
+class AudioSource : public Component {
+public:
+    std::shared_ptr<AudioClip> clip;
+    float volume = 1;
+    float pitch = 1;
+    bool loop = false;
+    bool playOnAwake = false;
+    bool mute = false;
+
+    void Play();
+    void Stop();
+    void Pause();
+    void UnPause();
+    bool isPlaying() const;
+    // Plays a clip once over whatever this source plays, at the given volume scale.
+    void PlayOneShot(const std::shared_ptr<AudioClip>& c, float volumeScale = 1);
+
+    void Awake() override;
+    void OnDisable() override;
+    void OnDestroy() override;
+    // Pushes field changes (volume, pitch, loop, clip) to the device.
+    void Sync();
+
+    uint64_t deviceSource = 0;
+};
+
+namespace audio_listener {
+float volume();
+void SetVolume(float v);  // 0..1
+bool paused();
+void SetPause(bool pause);
+}  // namespace audio_listener
+
+void RegisterAudioComponents();
+
+}  // namespace engine

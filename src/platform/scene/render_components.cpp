@@ -1,0 +1,91 @@
+#include "platform/scene/render_components.h"
+
+#include <cmath>
+
+#include "platform/core/registry.h"
+
+namespace engine {
+
+Material& Renderer::material() {
+    if (!instance_) {
+        instance_ = sharedMaterial ? sharedMaterial->Clone() : std::make_shared<Material>();
+        if (!sharedMaterial) instance_->name = gameObject().name + " (Instance)";
+    }
+    return *instance_;
+}
+
+const Material* Renderer::drawnMaterial() const {
+    if (instance_) return instance_.get();
+    return sharedMaterial.get();
+}
+
+Camera* Camera::Main(World& w) {
+    for (Camera* c : w.FindObjectsOfType<Camera>())
+        if (c->enabled() && c->gameObject().CompareTag("MainCamera")) return c;
+    for (Camera* c : w.FindObjectsOfType<Camera>())
+        if (c->enabled()) return c;
+    return nullptr;
+}
+
+void CameraShaker::ShakeOnce(float magnitude, float roughness, float fadeInTime, float fadeOutTime) {
+    Shake s{magnitude, roughness, std::max(0.f, fadeInTime), std::max(0.001f, fadeOutTime)};
+    s.seed = SharedRandom().Range(0.f, 1000.f);
+    shakes_.push_back(s);
+}
+
+void CameraShaker::LateUpdate() {
+    float dt = world().time().deltaTime;
+    Vec3 off{}, rot{};
+    for (auto& s : shakes_) s.t += dt;
+    std::erase_if(shakes_, [](const Shake& s) { return s.t >= s.fadeIn + s.fadeOut; });
+    for (auto& s : shakes_) {
+        float amp = s.t < s.fadeIn ? (s.fadeIn > 0 ? s.t / s.fadeIn : 1) : 1 - (s.t - s.fadeIn) / s.fadeOut;
+        amp = Clamp01(amp) * s.magnitude;
+        // Smooth pseudo-noise: sums of sines at rates set by the roughness.
+        float f = s.roughness * s.t + s.seed;
+        Vec3 n{std::sin(f * 1.7f) + 0.5f * std::sin(f * 3.1f), std::sin(f * 2.3f + 1) + 0.5f * std::sin(f * 4.7f),
+               std::sin(f * 1.3f + 2)};
+        off += n * (amp * 0.1f);
+        rot += n * amp;
+    }
+    offset_ = off;
+    rotOffset_ = rot;
+}
+
+CameraShaker* CameraShaker::Instance(World& w) { return w.FindObjectOfType<CameraShaker>(); }
+
+void RegisterRenderComponents() {
+    auto& r = Registry::Get();
+    r.Type<Renderer>("Renderer", false).Field("sharedMaterial", &Renderer::sharedMaterial).Field("castShadows", &Renderer::castShadows);
+    r.Type<MeshRenderer>("MeshRenderer")
+        .Base<Renderer>()
+        .Field("mesh", &MeshRenderer::mesh)
+        .Field("meshOffset", &MeshRenderer::meshOffset)
+        .Field("meshScale", &MeshRenderer::meshScale);
+    r.Type<FigureRenderer>("FigureRenderer")
+        .Base<Renderer>()
+        .Field("style", &FigureRenderer::style)
+        .Field("bodyColor", &FigureRenderer::bodyColor)
+        .Field("headColor", &FigureRenderer::headColor)
+        .Field("legColor", &FigureRenderer::legColor)
+        .Field("hat", &FigureRenderer::hat)
+        .Field("height", &FigureRenderer::height);
+    r.Type<Decal>("Decal")
+        .Field("material", &Decal::material)
+        .Field("size", &Decal::size)
+        .Field("depth", &Decal::depth)
+        .Field("color", &Decal::color);
+    r.Type<Camera>("Camera")
+        .Field("fieldOfView", &Camera::fieldOfView)
+        .Field("nearClip", &Camera::nearClip)
+        .Field("farClip", &Camera::farClip)
+        .Field("backgroundColor", &Camera::backgroundColor);
+    r.Type<Light>("Light")
+        .Field("color", &Light::color)
+        .Field("intensity", &Light::intensity)
+        .Field("ambient", &Light::ambient)
+        .Field("shadows", &Light::shadows);
+    r.Type<CameraShaker>("CameraShaker");
+}
+
+}  // namespace engine

@@ -1,0 +1,94 @@
+// What is drawn: meshes with shared or per-object materials, articulated figures for the
+// characters, projected decals, particle effects, the camera and the light. These hold plain
+// data; the renderer reads them every frame, and the headless runs simply do not draw.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/resources.h"
+#include "platform/core/world.h"
+
+namespace engine {
+
+class Renderer : public Component {
+public:
+    std::shared_ptr<Material> sharedMaterial;
+    bool castShadows = true;
+    // This object's own copy of the material, made on first use (changes stop affecting others).
+    Material& material();
+    // The material drawn: the object's own copy if it has one, else the shared one.
+    const Material* drawnMaterial() const;
+
+private:
+    std::shared_ptr<Material> instance_;
+};
+
+class MeshRenderer : public Renderer {
+public:
+    // "box", "sphere", "capsule", "cylinder", "plane", "cone", or a mesh in content/meshes/.
+    std::string mesh = "box";
+    Vec3 meshOffset{};
+    Vec3 meshScale{1, 1, 1};
+};
+
+// A stylised character drawn from primitives and posed from the Animator on the same object.
+class FigureRenderer : public Renderer {
+public:
+    std::string style = "visitor";  // prankster, guard, visitor
+    Color bodyColor{0.5f, 0.6f, 0.9f, 1};
+    Color headColor{1.0f, 0.85f, 0.7f, 1};
+    Color legColor{0.25f, 0.25f, 0.35f, 1};
+    bool hat = false;
+    float height = 1.8f;
+};
+
+// Paints its material onto the surfaces in front of it (a paint splash on the wall).
+class Decal : public Component {
+public:
+    std::shared_ptr<Material> material;
+    Vec2 size{1, 1};
+    float depth = 0.5f;
+    Color color = Color::White();
+};
+
+class Camera : public Component {
+public:
+    float fieldOfView = 60;
+    float nearClip = 0.1f;
+    float farClip = 300;
+    Color backgroundColor{0.93f, 0.9f, 0.95f, 1};
+    // The first enabled camera tagged "MainCamera".
+    static Camera* Main(World& w);
+};
+
+class Light : public Component {
+public:
+    Color color = Color::White();
+    float intensity = 1;
+    Color ambient{0.55f, 0.55f, 0.62f, 1};
+    bool shadows = true;
+};
+
+// A one-off shake of the camera's object (applied on top of its placement while drawing).
+class CameraShaker : public Component {
+public:
+    void ShakeOnce(float magnitude, float roughness, float fadeInTime, float fadeOutTime);
+    Vec3 currentOffset() const { return offset_; }
+    Vec3 currentRotationOffset() const { return rotOffset_; }
+    int activeShakes() const { return static_cast<int>(shakes_.size()); }
+    void LateUpdate() override;
+    static CameraShaker* Instance(World& w);
+
+private:
+    struct Shake {
+        float magnitude, roughness, fadeIn, fadeOut, t = 0, seed = 0;
+    };
+    std::vector<Shake> shakes_;
+    Vec3 offset_{}, rotOffset_{};
+};
+
+void RegisterRenderComponents();
+
+}  // namespace engine

@@ -1,0 +1,153 @@
+#include "platform/scene/services.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <memory>
+
+#include "platform/analytics/analytics.h"
+#include "platform/base/log.h"
+#include "platform/core/world.h"
+#include "platform/haptics/haptics.h"
+#include "platform/input/input_axes.h"
+#include "platform/prefs/preferences_store.h"
+
+extern char** environ;
+
+namespace engine {
+
+namespace {
+
+struct Platform {
+    PlatformConfig config;
+    std::unique_ptr<Haptics> haptics;
+    InputAxes axes;
+    std::vector<int> sent;
+    std::vector<std::string> urls;
+    bool started = false;
+};
+
+Platform& P() {
+    static Platform p;
+    return p;
+}
+
+Haptics& H() {
+    Platform& p = P();
+    if (!p.haptics) p.haptics = OpenHaptics(HapticsBackendChoice::Headless);
+    return *p.haptics;
+}
+
+class ServicesSystem : public WorldSystem {
+public:
+    explicit ServicesSystem(World& w) : world_(w) { w.AddSystem(this); }
+    ~ServicesSystem() override { world_.RemoveSystem(this); }
+    void OnFrame(World& w, float) override {
+        float real = w.time().unscaledDeltaTime;
+        P().axes.Update(real);
+        H().Update(real);
+        SocialSdk::SharedInstance().Update();
+        AnalyticsClient::SharedInstance().Update();
+    }
+
+private:
+    World& world_;
+};
+
+}  // namespace
+
+void StartPlatform(const PlatformConfig& config) {
+    Platform& p = P();
+    p.config = config;
+    if (config.dataDir.empty()) Prefs().OpenInMemory();
+    else OpenPrefsInDataDir(config.dataDir);
+    p.haptics = OpenHaptics(config.headless ? HapticsBackendChoice::Headless : HapticsBackendChoice::Auto);
+    p.sent.clear();
+    p.urls.clear();
+    p.axes.ReleaseAll();
+    p.axes.ClearScriptedAxes();
+    ConfigureAnalyticsOutput(config.dataDir);
+    p.started = true;
+}
+
+void StopPlatform() {
+    ShutdownAnalytics();
+    Prefs().Save();
+    P().haptics.reset();
+}
+
+void InstallEngineSystems(World& w) { w.Service<ServicesSystem>(); }
+
+InputAxes& InputAxesInstance() { return P().axes; }
+
+namespace prefs {
+int GetInt(const std::string& key, int d) { return Prefs().GetInt(key, d); }
+void SetInt(const std::string& key, int v) { Prefs().SetInt(key, v); }
+float GetFloat(const std::string& key, float d) { return Prefs().GetFloat(key, d); }
+void SetFloat(const std::string& key, float v) { Prefs().SetFloat(key, v); }
+std::string GetString(const std::string& key, const std::string& d) { return Prefs().GetString(key, d); }
+void SetString(const std::string& key, const std::string& v) { Prefs().SetString(key, v); }
+bool HasKey(const std::string& key) { return Prefs().HasKey(key); }
+void DeleteKey(const std::string& key) { Prefs().DeleteKey(key); }
+void Save() { Prefs().Save(); }
+}  // namespace prefs
+
+namespace haptics {
+void SetEnabled(bool on) { H().SetEnabled(on); }
+bool Enabled() { return H().IsEnabled(); }
+void Pulse(int pattern) {
+    HapticPattern p = HapticPatternFromIndex(pattern);
+    if (!H().IsEnabled() || p == HapticPattern::None) return;
+    H().Pulse(p);
+    P().sent.push_back(pattern);
+}
+const std::vector<int>& Sent() { return P().sent; }
+void ClearSent() { P().sent.clear(); }
+}  // namespace haptics
+
+namespace input {
+float GetAxis(const std::string& name) { return P().axes.GetAxis(name); }
+void SetScriptedAxes(float h, float v) { P().axes.SetScriptedAxes(h, v); }
+void ClearScriptedAxes() { P().axes.ClearScriptedAxes(); }
+}  // namespace input
+
+namespace application {
+
+bool OpenURL(const std::string& url) {
+    // Only web addresses: anything else (file:, javascript:, a bare path) is refused, and the
+    // opener gets the address as one argument, never through a shell.
+    bool web = url.rfind("https://", 0) == 0 || url.rfind("http://", 0) == 0;
+    bool clean = url.find_first_of(std::string("\n\r\t \"'`\\", 9)) == std::string::npos && url.size() < 2048;
+    if (!web || !clean || url.size() <= 8) {
+        log::Warning("Refusing to open \"" + url + "\": only http and https addresses are opened");
+        return false;
+    }
+    P().urls.push_back(url);
+    if (P().config.headless) {
+        log::Info("Would open " + url);
+        return true;
+    }
+    const char* argv[] = {"xdg-open", url.c_str(), nullptr};
+    pid_t pid = 0;
+    int rc = posix_spawnp(&pid, "xdg-open", nullptr, nullptr, const_cast<char* const*>(argv), environ);
+    if (rc != 0) {
+        log::Warning("Could not start xdg-open to open " + url);
+        return false;
+    }
+    // Reap it in the background so no zombie is left.
+    int status = 0;
+    waitpid(pid, &status, WNOHANG);
+    return true;
+}
+
+const std::vector<std::string>& OpenedUrls() { return P().urls; }
+
+void Quit() {
+    if (World* w = World::Current()) w->RequestQuit();
+}
+
+bool IsHeadless() { return P().config.headless; }
+
+}  // namespace application
+
+}  // namespace engine

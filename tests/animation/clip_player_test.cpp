@@ -1,0 +1,112 @@
+// The clip player: per-clip speeds, looping and one-shot clips, unknown names, bad tables.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "platform/animation/clip_player.h"
+#include "platform/base/log.h"
+
+using namespace engine;
+
+namespace {
+
+class ClipPlayerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        log::SetQuiet(true);
+        log::ResetOnce();
+    }
+};
+
+TEST_F(ClipPlayerTest, EachClipKeepsItsOwnSpeed) {
+    ClipPlayback p({{"Spray 1", 1.0f, 1.0f, true}, {"Wave", 2.0f, 1.0f, true}});
+    p.SetSpeed("Spray 1", 2.5f);
+    EXPECT_FLOAT_EQ(p.GetSpeed("Spray 1"), 2.5f);
+    EXPECT_FLOAT_EQ(p.GetSpeed("Wave"), 1.0f);
+    p.Play("Wave");
+    p.Update(0.5f);
+    EXPECT_NEAR(p.NormalizedTime(), 0.25f, 1e-6);
+    p.Play("Spray 1");  // restarts from the beginning
+    p.Update(0.1f);
+    EXPECT_NEAR(p.NormalizedTime(), 0.25f, 1e-6);
+    ASSERT_TRUE(p.Sample().has_value());
+    EXPECT_EQ(p.Sample()->clip, "Spray 1");
+    EXPECT_FLOAT_EQ(p.Sample()->weight, 1.0f);
+}
+
+TEST_F(ClipPlayerTest, OneShotStopsAtItsEndAndLoopWraps) {
+    ClipPlayback p({{"Once", 1.0f, 1.0f, false}, {"Loop", 1.0f, 1.0f, true}});
+    p.Play("Once");
+    p.Update(0.9f);
+    EXPECT_TRUE(p.IsPlaying());
+    p.Update(0.2f);
+    EXPECT_FALSE(p.IsPlaying());
+    EXPECT_FALSE(p.Sample().has_value());
+    p.Play("Loop");
+    p.Update(2.25f);
+    EXPECT_TRUE(p.IsPlaying("Loop"));
+    EXPECT_NEAR(p.NormalizedTime(), 0.25f, 1e-5);
+    p.Stop();
+    EXPECT_FALSE(p.IsPlaying());
+    EXPECT_EQ(p.CurrentClip(), "");
+}
+
+TEST_F(ClipPlayerTest, UnknownClipIsLoggedOnceAndIgnored) {
+    LogCapture capture;
+    ClipPlayback p({{"Spray 1", 1.0f, 1.0f, true}});
+    p.Play("Spray 1");
+    p.Play("Spray 2");
+    p.Play("Spray 2");
+    p.SetSpeed("Spray 2", 3);
+    EXPECT_TRUE(p.IsPlaying("Spray 1"));
+    EXPECT_FLOAT_EQ(p.GetSpeed("Spray 2"), 0.0f);
+    EXPECT_EQ(capture.Count(LogLevel::Warning, "unknown clip \"Spray 2\""), 1);
+}
+
+TEST_F(ClipPlayerTest, BadClipsAndSpeedsAreRefused) {
+    LogCapture capture;
+    ClipPlayback p({{"", 1.0f}, {"Zero", 0.0f}, {"Back", 1.0f, -1.0f}, {"Good", 1.0f}, {"Good", 2.0f}});
+    EXPECT_TRUE(p.HasClip("Good"));
+    EXPECT_FALSE(p.HasClip("Zero"));
+    EXPECT_FALSE(p.HasClip("Back"));
+    EXPECT_EQ(capture.Count(LogLevel::Error, "left out"), 4);
+    p.SetSpeed("Good", -2.0f);
+    p.SetSpeed("Good", std::nanf(""));
+    EXPECT_FLOAT_EQ(p.GetSpeed("Good"), 1.0f);
+}
+
+struct BadTable {
+    const char* label;
+    const char* json;
+    const char* pointer;
+};
+
+class BadClipTable : public ClipPlayerTest, public ::testing::WithParamInterface<BadTable> {};
+
+TEST_P(BadClipTable, FailsWithPointerAndGivesNoClips) {
+    LogCapture capture;
+    ClipPlayerLoad load = ParseClipTable(GetParam().json, "rig.json");
+    ASSERT_FALSE(load.Ok());
+    EXPECT_TRUE(load.clips.empty());
+    EXPECT_NE(load.errors.front().find(std::string("rig.json: ") + GetParam().pointer), std::string::npos)
+        << load.errors.front();
+    EXPECT_GE(capture.Count(LogLevel::Error, "rig.json"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadClipTable,
+    ::testing::Values(BadTable{"syntax", "{\"clips\": [", "/: expected valid JSON"},
+                      BadTable{"no_clips", "{}", "/clips: expected an array"},
+                      BadTable{"root_number", "3", "/: expected an array"},
+                      BadTable{"clip_not_object", R"({"clips": [ "Spray 1" ]})", "/clips/0: expected an object"},
+                      BadTable{"no_name", R"({"clips": [ {"length": 1} ]})", "/clips/0/name"},
+                      BadTable{"no_length", R"({"clips": [ {"name": "A"} ]})", "/clips/0/length"},
+                      BadTable{"negative_speed", R"({"clips": [ {"name": "A", "length": 1, "speed": -2} ]})",
+                               "/clips/0/speed"},
+                      BadTable{"loop_number", R"({"clips": [ {"name": "A", "length": 1, "loop": 1} ]})",
+                               "/clips/0/loop"},
+                      BadTable{"duplicate", R"({"clips": [ {"name": "A", "length": 1}, {"name": "A", "length": 2} ]})",
+                               "/clips/1/name"}),
+    [](const ::testing::TestParamInfo<BadTable>& info) { return std::string(info.param.label); });
+
+}  // namespace
