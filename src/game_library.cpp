@@ -22,7 +22,6 @@ void RegisterKitTypes() __attribute__((weak));
 
 namespace engine {
 void RegisterUiTypes() __attribute__((weak));
-void RegisterAudioComponents() __attribute__((weak));
 }  // namespace engine
 
 void RegisterEngineTypes() {
@@ -32,7 +31,7 @@ void RegisterEngineTypes() {
     engine::RegisterEffectsComponents();
     engine::RegisterNavigationComponents();
     engine::RegisterAnimationComponents();
-    if (engine::RegisterAudioComponents) engine::RegisterAudioComponents();
+    engine::RegisterAudioComponents();
     if (engine::RegisterUiTypes) engine::RegisterUiTypes();
 }
 

@@ -54,13 +54,14 @@ public:
     template <class B>
     TypeBuilder& Base();
 
-    template <class F>
-    TypeBuilder& Field(std::string name, F T::*member) {
+    // The member may belong to a base class of T.
+    template <class F, class C, class = std::enable_if_t<std::is_base_of_v<C, T>>>
+    TypeBuilder& Field(std::string name, F C::*member) {
         FieldInfo fi;
         fi.name = std::move(name);
         fi.typeName = FieldCodec<F>::TypeName();
         fi.read = [member](Component& c, const Json& j, LoadContext& ctx) {
-            return FieldCodec<F>::Read(j, static_cast<T&>(c).*member, ctx);
+            return FieldCodec<F>::Read(j, static_cast<C&>(static_cast<T&>(c)).*member, ctx);
         };
         info_.fields.push_back(std::move(fi));
         return *this;

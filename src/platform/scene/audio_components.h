@@ -45,6 +45,9 @@ public:
     void Sync();
 
     uint64_t deviceSource = 0;
+
+private:
+    std::vector<uint64_t> oneShots_;
 };
 
 namespace audio_listener {
@@ -55,5 +58,7 @@ void SetPause(bool pause);
 }  // namespace audio_listener
 
 void RegisterAudioComponents();
+// Lets content name clips ("clip": "PaintSplash"): they are rendered from content/audio/ recipes.
+void RegisterAudioClipLoader(World& w);
 
 }  // namespace engine

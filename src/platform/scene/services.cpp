@@ -6,11 +6,13 @@
 #include <memory>
 
 #include "platform/analytics/analytics.h"
+#include "platform/audio/audio_device.h"
 #include "platform/base/log.h"
 #include "platform/core/world.h"
 #include "platform/haptics/haptics.h"
 #include "platform/input/input_axes.h"
 #include "platform/prefs/preferences_store.h"
+#include "platform/scene/audio_components.h"
 
 extern char** environ;
 
@@ -21,6 +23,7 @@ namespace {
 struct Platform {
     PlatformConfig config;
     std::unique_ptr<Haptics> haptics;
+    std::unique_ptr<AudioDevice> audio;
     InputAxes axes;
     std::vector<int> sent;
     std::vector<std::string> urls;
@@ -38,6 +41,12 @@ Haptics& H() {
     return *p.haptics;
 }
 
+AudioDevice& A() {
+    Platform& p = P();
+    if (!p.audio) p.audio = OpenAudio(AudioBackendChoice::Headless);
+    return *p.audio;
+}
+
 class ServicesSystem : public WorldSystem {
 public:
     explicit ServicesSystem(World& w) : world_(w) { w.AddSystem(this); }
@@ -46,6 +55,7 @@ public:
         float real = w.time().unscaledDeltaTime;
         P().axes.Update(real);
         H().Update(real);
+        A().Update(real);
         SocialSdk::SharedInstance().Update();
         AnalyticsClient::SharedInstance().Update();
     }
@@ -62,6 +72,8 @@ void StartPlatform(const PlatformConfig& config) {
     if (config.dataDir.empty()) Prefs().OpenInMemory();
     else OpenPrefsInDataDir(config.dataDir);
     p.haptics = OpenHaptics(config.headless ? HapticsBackendChoice::Headless : HapticsBackendChoice::Auto);
+    // Clips and sources belong to the device: a new device starts with none.
+    p.audio = OpenAudio(config.headless ? AudioBackendChoice::Headless : AudioBackendChoice::Auto);
     p.sent.clear();
     p.urls.clear();
     p.axes.ReleaseAll();
@@ -76,7 +88,12 @@ void StopPlatform() {
     P().haptics.reset();
 }
 
-void InstallEngineSystems(World& w) { w.Service<ServicesSystem>(); }
+AudioDevice& AudioDeviceInstance() { return A(); }
+
+void InstallEngineSystems(World& w) {
+    w.Service<ServicesSystem>();
+    RegisterAudioClipLoader(w);
+}
 
 InputAxes& InputAxesInstance() { return P().axes; }
 

@@ -26,6 +26,9 @@ void StopPlatform();
 // The per-frame updates of the services (input, haptics, analytics callbacks and flushes).
 void InstallEngineSystems(World& w);
 InputAxes& InputAxesInstance();
+class AudioDevice;
+// The program's sound device (headless until StartPlatform opens the real one).
+AudioDevice& AudioDeviceInstance();
 
 // Preferences store (SQLite in the data dir; in memory until the app opens it).
 namespace prefs {

@@ -16,7 +16,7 @@
 
 using engine::Ref;
 using engine::WaitSeconds;
-namespace log = engine::log;
+namespace elog = engine::log;
 
 GameManager* GameManager::Instance() {
     if (!instance)
@@ -35,21 +35,21 @@ void GameManager::Awake() {
     int shown = levelManager;
     if (count > 0 && (shown < 0 || shown >= count)) {
         shown = count > 1 ? 1 : 0;
-        log::Warning("Stored level index " + std::to_string(levelManager) + " is not below the " +
+        elog::Warning("Stored level index " + std::to_string(levelManager) + " is not below the " +
                      std::to_string(count) + " levels of this build; showing level root " + std::to_string(shown));
     }
     if (count == 0)
-        log::Warning("GameManager on " + gameObject().Path() + " has no level roots under its levels");
+        elog::Warning("GameManager on " + gameObject().Path() + " has no level roots under its levels");
     else
         levels->GetChild(shown)->gameObject().SetActive(true);
     if (levelCounter == 1) isTutorial = true;
-    log::Info("Level root " + std::to_string(shown) + ", level number " + std::to_string(levelCounter) +
+    elog::Info("Level root " + std::to_string(shown) + ", level number " + std::to_string(levelCounter) +
               (isTutorial ? ", tutorial" : ""));
 }
 
 void GameManager::Start() {
     if (!_LevelManager) {
-        log::WarningOnce("gm-nolevel", "GameManager: the shown level has no LevelManager; colours unchanged");
+        elog::WarningOnce("gm-nolevel", "GameManager: the shown level has no LevelManager; colours unchanged");
         return;
     }
     if (planeColor) planeColor->SetColor("_BaseColor", _LevelManager->planeColor);
@@ -134,7 +134,7 @@ void GameManager::AngryGuard() {
 }
 
 void GameManager::LevelStartEvent(int LevelNo) {
-    log::Info("Level Start---------->" + std::to_string(LevelNo));
+    elog::Info("Level Start---------->" + std::to_string(LevelNo));
     if (FacebookAnalytics* fb = FacebookAnalytics::instance.Get()) fb->LogLevelStartedEvent(LevelNo);
     engine::AnalyticsParams p;
     p["level"] = static_cast<std::int64_t>(LevelNo);
@@ -142,7 +142,7 @@ void GameManager::LevelStartEvent(int LevelNo) {
 }
 
 void GameManager::LevelFinish(int LevelNo, bool win) {
-    log::Info("Level Finish Event---------->" + std::to_string(LevelNo) + "-" + (win ? "True" : "False"));
+    elog::Info("Level Finish Event---------->" + std::to_string(LevelNo) + "-" + (win ? "True" : "False"));
     if (FacebookAnalytics* fb = FacebookAnalytics::instance.Get()) {
         if (win) fb->LogLevelCompleteEvent(LevelNo);
         else fb->LogLevelFailedEvent(LevelNo);
@@ -154,6 +154,6 @@ void GameManager::LevelFinish(int LevelNo, bool win) {
 }
 
 void GameManager::OnApplicationQuit() {
-    log::Info("Application ends, Sending Event buffer");
+    elog::Info("Application ends, Sending Event buffer");
     engine::AnalyticsClient::SharedInstance().SendBufferNow();
 }

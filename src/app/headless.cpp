@@ -1,0 +1,24 @@
+#include "app/headless.h"
+
+#include <string>
+
+#include "app/session.h"
+#include "platform/base/log.h"
+
+int RunHeadless(const Options& o, const char* argv0) {
+    Session s;
+    Options opts = o;
+    opts.headless = true;
+    if (!s.Start(opts, argv0)) {
+        s.Stop();
+        return 1;
+    }
+    const float frame = 1.0f / 90.0f;
+    double seconds = o.seconds.value_or(10.0);
+    engine::World& w = s.world();
+    while (w.time().time + 1e-9 < seconds && !w.QuitRequested()) w.Step(frame);
+    engine::log::Info("Headless run ended after " + std::to_string(w.time().frameCount) + " frames (" +
+                      std::to_string(w.time().time) + " s)");
+    s.Stop();
+    return 0;
+}

@@ -1,0 +1,115 @@
+#include "app/options.h"
+
+#include <charconv>
+#include <cstring>
+
+namespace {
+
+bool ToDouble(const std::string& s, double& out) {
+    try {
+        size_t used = 0;
+        out = std::stod(s, &used);
+        return used == s.size() && out >= 0;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool ToInt(const std::string& s, long long& out) {
+    auto r = std::from_chars(s.data(), s.data() + s.size(), out);
+    return r.ec == std::errc() && r.ptr == s.data() + s.size();
+}
+
+}  // namespace
+
+std::string UsageText() {
+    return R"(Gallery Havoc - vandalise the exhibits, grab the money, reach the exit before the guards catch you.
+
+Usage: havoc [options]
+       havoc validate [--content DIR]
+
+Options:
+  --help                 Show this text and exit.
+  --headless             Run without window, sound device or gamepad (fixed 1/90 s frames).
+  --seconds S            Stop after S seconds of game time (headless default: 10).
+  --data-dir DIR         Where saves, the log and analytics files go
+                         (default: $XDG_DATA_HOME/gallery-havoc or ~/.local/share/gallery-havoc).
+  --content DIR          Where the game's content is (default: content/ next to the binary).
+  --seed N               Seed of the shared random generator (default: 1).
+  --level-index I        Start from level root I, as if the save held it.
+  --show-fps             Show the frame-time and FPS counters.
+  --autoplay win|lose    Let the bot play: win each level, or get caught.
+  --attempts N           Play N attempts in a row (each after the scene reload).
+  --max-seconds S        Give up an attempt after S seconds of game time (result "timeout").
+  --report FILE          Write one JSON line per attempt.
+  --record FILE          Save the joystick input timeline of the play.
+  --input FILE           Replay a recorded input timeline.
+  --screenshot FILE.png  Render the frame at simulated time --at S to a PNG and exit.
+  --at S                 Time of the screenshot in seconds (default: 1).
+  --bench-frames N       Render N frames of the heaviest level as fast as possible and print
+                         frame-time percentiles and peak memory.
+  --size WxH             Window size in pixels (default: 540x960).
+)";
+}
+
+bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto value = [&](std::string& out) -> bool {
+            if (i + 1 >= argc) {
+                error = "option " + a + " needs a value";
+                return false;
+            }
+            out = argv[++i];
+            return true;
+        };
+        std::string v;
+        if (a == "--help" || a == "-h") o.help = true;
+        else if (a == "validate" && i == 1) o.validate = true;
+        else if (a == "--headless") o.headless = true;
+        else if (a == "--show-fps") o.showFps = true;
+        else if (a == "--seconds" || a == "--max-seconds" || a == "--at") {
+            double d;
+            if (!value(v)) return false;
+            if (!ToDouble(v, d)) { error = "option " + a + " needs a number of seconds, not \"" + v + "\""; return false; }
+            if (a == "--seconds") o.seconds = d;
+            else if (a == "--max-seconds") o.maxSeconds = d;
+            else o.screenshotAt = d;
+        } else if (a == "--seed" || a == "--level-index" || a == "--attempts" || a == "--bench-frames") {
+            long long n;
+            if (!value(v)) return false;
+            if (!ToInt(v, n) || n < 0 || n > (a == "--seed" ? (1LL << 62) : 1000000)) {
+                error = "option " + a + " needs a whole number, not \"" + v + "\"";
+                return false;
+            }
+            if (a == "--seed") { o.seed = static_cast<uint64_t>(n); o.seedGiven = true; }
+            else if (a == "--level-index") o.levelIndex = static_cast<int>(n);
+            else if (a == "--attempts") o.attempts = static_cast<int>(n);
+            else o.benchFrames = static_cast<int>(n);
+        } else if (a == "--data-dir") { if (!value(o.dataDir)) return false; }
+        else if (a == "--content") { if (!value(o.contentDir)) return false; }
+        else if (a == "--report") { if (!value(o.report)) return false; }
+        else if (a == "--record") { if (!value(o.record)) return false; }
+        else if (a == "--input") { if (!value(o.input)) return false; }
+        else if (a == "--screenshot") { if (!value(o.screenshot)) return false; }
+        else if (a == "--autoplay") {
+            if (!value(o.autoplay)) return false;
+            if (o.autoplay != "win" && o.autoplay != "lose") { error = "--autoplay takes win or lose"; return false; }
+        } else if (a == "--size") {
+            if (!value(v)) return false;
+            long long w = 0, h = 0;
+            auto x = v.find('x');
+            if (x == std::string::npos || !ToInt(v.substr(0, x), w) || !ToInt(v.substr(x + 1), h) || w < 64 || h < 64 ||
+                w > 8192 || h > 8192) {
+                error = "--size takes WIDTHxHEIGHT, e.g. 540x960";
+                return false;
+            }
+            o.width = static_cast<int>(w);
+            o.height = static_cast<int>(h);
+        } else {
+            error = "unknown option \"" + a + "\" (see --help)";
+            return false;
+        }
+    }
+    return true;
+}

@@ -1,0 +1,33 @@
+// Command-line options of the game executable.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+struct Options {
+    bool help = false;
+    bool headless = false;
+    bool validate = false;  // "havoc validate"
+    std::optional<double> seconds;
+    std::string dataDir;
+    std::string contentDir;
+    uint64_t seed = 1;
+    bool seedGiven = false;
+    bool showFps = false;
+    std::string screenshot;
+    double screenshotAt = 1.0;
+    std::optional<int> levelIndex;
+    std::string autoplay;  // "", "win", "lose"
+    int attempts = 1;
+    double maxSeconds = 180;
+    std::string report;
+    std::string record;
+    std::string input;
+    int benchFrames = 0;
+    int width = 540, height = 960;
+};
+
+// Parses argv; false with a message in `error` for an unknown option or a bad value.
+bool ParseOptions(int argc, char** argv, Options& out, std::string& error);
+std::string UsageText();

@@ -1,0 +1,26 @@
+// Declares the exit subsystem's component types with their content fields and the operations
+// that callbacks call by name ("EscapeCar" is the player's hop completing).
+#include "exit/Lift.h"
+#include "exit/MainCamera.h"
+#include "platform/core/registry.h"
+
+void RegisterExitTypes() {
+    auto& r = engine::Registry::Get();
+    r.Type<Lift>("Lift")
+        .Field("door1", &Lift::door1)
+        .Field("door2", &Lift::door2)
+        .Field("player", &Lift::player)
+        .Field("isPlayerEnter", &Lift::isPlayerEnter)
+        .Field("isCar", &Lift::isCar)
+        .Field("carSmokes", &Lift::carSmokes)
+        .Field("toonGate", &Lift::toonGate)
+        .Field("exitSpot", &Lift::exitSpot)
+        .Field("arrow", &Lift::arrow)
+        .Op("OpenDoor", &Lift::OpenDoor)
+        .Op("CloseDoor", &Lift::CloseDoor)
+        .Op("EscapeCar", &Lift::EscapeCar);
+    r.Type<MainCamera>("MainCamera")
+        .Field("offset", &MainCamera::offset)
+        .Field("isFollow", &MainCamera::isFollow)
+        .Op("ShowLift", &MainCamera::ShowLift);
+}

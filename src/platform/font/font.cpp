@@ -1,0 +1,267 @@
+// stb_truetype does the parsing, rasterising and packing; its implementation is compiled here
+// with internal linkage so other pieces can embed stb too without clashing symbols.
+#include "platform/font/font.h"
+
+#define STB_RECT_PACK_IMPLEMENTATION
+#define STBRP_STATIC
+#include <stb_rect_pack.h>
+#define STB_TRUETYPE_IMPLEMENTATION
+#define STBTT_STATIC
+#include <stb_truetype.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <unordered_map>
+
+#include "platform/base/log.h"
+
+namespace engine {
+namespace {
+
+std::atomic<uint32_t> g_nextAtlasId{1};
+
+constexpr int kBakedSizes[] = {8, 10, 12, 14, 16, 18, 20, 24, 28, 32, 36, 40, 48, 56, 64, 72, 80, 96, 112, 128};
+
+// Printable ASCII, Latin-1 and the few symbols the UI uses.
+std::vector<int> PackedCodepoints() {
+    std::vector<int> cps;
+    for (int c = 32; c <= 126; ++c) cps.push_back(c);
+    for (int c = 160; c <= 255; ++c) cps.push_back(c);
+    for (int c : {0x2026, 0x20AC, 0x2022, 0x2605, 0x2606, 0x2713, 0x2190, 0x2191, 0x2192, 0x2193, 0x2764, 0xFFFD})
+        cps.push_back(c);
+    return cps;
+}
+
+// Decodes one UTF-8 sequence at s[i], advancing i; malformed bytes give U+FFFD.
+int NextCodepoint(std::string_view s, size_t& i) {
+    unsigned char c = static_cast<unsigned char>(s[i++]);
+    if (c < 0x80) return c;
+    int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : -1;
+    if (extra < 0 || c >= 0xF8) return 0xFFFD;
+    int cp = c & (0x3F >> extra);
+    for (int k = 0; k < extra; ++k) {
+        if (i >= s.size()) return 0xFFFD;
+        unsigned char cc = static_cast<unsigned char>(s[i]);
+        if ((cc & 0xC0) != 0x80) return 0xFFFD;
+        cp = (cp << 6) | (cc & 0x3F);
+        ++i;
+    }
+    return cp;
+}
+
+}  // namespace
+
+struct Font::Info {
+    stbtt_fontinfo info{};
+    int ascent = 0, descent = 0, lineGap = 0;
+};
+
+struct Font::Baked {
+    FontAtlas atlas;
+    std::vector<stbtt_packedchar> chars;
+    std::unordered_map<int, int> index;
+    float fontScale = 1;  // font units -> baked pixels
+};
+
+std::vector<std::string> DefaultFontPaths(bool bold) {
+    const char* file = bold ? "DejaVuSans-Bold.ttf" : "DejaVuSans.ttf";
+    return {std::string("/usr/share/fonts/truetype/dejavu/") + file,
+            std::string("/usr/share/fonts/TTF/") + file,
+            std::string("/usr/local/share/fonts/") + file};
+}
+
+Font::Font() = default;
+Font::~Font() = default;
+Font::Font(Font&&) noexcept = default;
+Font& Font::operator=(Font&&) noexcept = default;
+
+bool Font::Load(const std::vector<std::string>& searchPaths) {
+    std::string searched;
+    for (const auto& p : searchPaths) {
+        searched += (searched.empty() ? "" : ", ") + p;
+        std::ifstream f(p, std::ios::binary);
+        if (!f) continue;
+        std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        if (LoadFromMemory(std::move(bytes), p)) return true;
+    }
+    if (searchPaths.empty()) searched = "(no paths given)";
+    error_ = "Font not found or unreadable; searched: " + searched;
+    log::Error(error_);
+    return false;
+}
+
+bool Font::LoadFromMemory(std::vector<uint8_t> ttf, const std::string& name) {
+    data_ = std::move(ttf);
+    baked_.clear();
+    info_.reset();
+    if (!Parse(name)) {
+        data_.clear();
+        return false;
+    }
+    path_ = name;
+    error_.clear();
+    return true;
+}
+
+bool Font::Parse(const std::string& name) {
+    // stbtt trusts the table directory; check the header and the table records fit in the file
+    // before handing it over, so a truncated or foreign file fails cleanly.
+    if (data_.size() < 12) {
+        error_ = "Not a TrueType font (too short): " + name;
+        return false;
+    }
+    int tables = (data_[4] << 8) | data_[5];
+    if (data_.size() < size_t(12 + 16 * tables)) {
+        error_ = "Not a TrueType font (truncated table directory): " + name;
+        return false;
+    }
+    for (int t = 0; t < tables; ++t) {
+        const uint8_t* rec = data_.data() + 12 + 16 * t;
+        uint32_t off = (uint32_t(rec[8]) << 24) | (uint32_t(rec[9]) << 16) | (uint32_t(rec[10]) << 8) | rec[11];
+        uint32_t len = (uint32_t(rec[12]) << 24) | (uint32_t(rec[13]) << 16) | (uint32_t(rec[14]) << 8) | rec[15];
+        if (uint64_t(off) + len > data_.size()) {
+            error_ = "Not a TrueType font (table outside the file): " + name;
+            return false;
+        }
+    }
+    auto info = std::make_unique<Info>();
+    if (stbtt_GetFontOffsetForIndex(data_.data(), 0) < 0 || !stbtt_InitFont(&info->info, data_.data(), 0)) {
+        error_ = "Not a TrueType font: " + name;
+        return false;
+    }
+    stbtt_GetFontVMetrics(&info->info, &info->ascent, &info->descent, &info->lineGap);
+    if (info->ascent - info->descent <= 0) {
+        error_ = "Font has no usable metrics: " + name;
+        return false;
+    }
+    info_ = std::move(info);
+    return true;
+}
+
+bool Font::IsLoaded() const { return info_ != nullptr; }
+
+int Font::BakedSizeFor(float pixelSize) {
+    for (int s : kBakedSizes)
+        if (float(s) >= pixelSize) return s;
+    return kBakedSizes[std::size(kBakedSizes) - 1];
+}
+
+Font::Baked* Font::BakedFor(float pixelSize) {
+    if (!info_ || !(pixelSize > 0) || !std::isfinite(pixelSize)) return nullptr;
+    int size = BakedSizeFor(pixelSize);
+    auto it = baked_.find(size);
+    if (it != baked_.end()) return it->second.get();
+
+    auto baked = std::make_unique<Baked>();
+    std::vector<int> cps = PackedCodepoints();
+    baked->chars.resize(cps.size());
+    int oversample = size <= 24 ? 2 : 1;
+    int w = 256, h = 256;
+    bool packed = false;
+    while (!packed && w <= 4096) {
+        baked->atlas.alpha.assign(size_t(w) * size_t(h), 0);
+        stbtt_pack_context pc;
+        if (!stbtt_PackBegin(&pc, baked->atlas.alpha.data(), w, h, 0, 1, nullptr)) break;
+        stbtt_PackSetOversampling(&pc, oversample, 1);
+        stbtt_pack_range range{};
+        range.font_size = STBTT_POINT_SIZE(float(size));
+        range.array_of_unicode_codepoints = cps.data();
+        range.num_chars = int(cps.size());
+        range.chardata_for_range = baked->chars.data();
+        packed = stbtt_PackFontRanges(&pc, data_.data(), 0, &range, 1) != 0;
+        stbtt_PackEnd(&pc);
+        if (!packed) (w <= h ? w : h) *= 2;
+    }
+    if (!packed) {
+        log::ErrorOnce("font-pack-" + path_, "Could not pack the glyphs of " + path_ + " into a 4096 atlas");
+        return nullptr;
+    }
+    for (size_t i = 0; i < cps.size(); ++i) baked->index[cps[i]] = int(i);
+    baked->atlas.width = w;
+    baked->atlas.height = h;
+    baked->atlas.bakedPixelSize = size;
+    baked->atlas.id = g_nextAtlasId++;
+    baked->fontScale = stbtt_ScaleForMappingEmToPixels(&info_->info, float(size));
+    Baked* result = baked.get();
+    baked_[size] = std::move(baked);
+    return result;
+}
+
+const FontAtlas* Font::AtlasFor(float pixelSize) {
+    Baked* b = BakedFor(pixelSize);
+    return b ? &b->atlas : nullptr;
+}
+
+float Font::LineHeight(float pixelSize) const {
+    if (!info_) return 0;
+    float s = stbtt_ScaleForMappingEmToPixels(&info_->info, pixelSize);
+    return float(info_->ascent - info_->descent + info_->lineGap) * s;
+}
+
+float Font::Ascent(float pixelSize) const {
+    if (!info_) return 0;
+    return float(info_->ascent) * stbtt_ScaleForMappingEmToPixels(&info_->info, pixelSize);
+}
+
+Vec2 Font::MeasureText(std::string_view utf8, float pixelSize) { return LayoutText(utf8, pixelSize).size; }
+
+TextLayout Font::LayoutText(std::string_view utf8, float pixelSize, float alignX) {
+    TextLayout out;
+    Baked* b = BakedFor(pixelSize);
+    if (!b) return out;
+    out.atlas = &b->atlas;
+    float k = pixelSize / float(b->atlas.bakedPixelSize);
+    out.lineHeight = LineHeight(pixelSize);
+    out.ascent = Ascent(pixelSize);
+    int fallback = b->index.count('?') ? b->index['?'] : 0;
+
+    struct Pending { GlyphQuad q; size_t line; };
+    std::vector<Pending> pending;
+    float penX = 0;  // baked pixels
+    size_t line = 0;
+    int prev = -1;
+    auto endLine = [&] {
+        out.lineWidths.push_back(penX * k);
+        penX = 0;
+        prev = -1;
+    };
+    for (size_t i = 0; i < utf8.size();) {
+        int cp = NextCodepoint(utf8, i);
+        if (cp == '\n') {
+            endLine();
+            ++line;
+            continue;
+        }
+        if (cp == '\r') continue;
+        auto it = b->index.find(cp);
+        int idx = it != b->index.end() ? it->second : fallback;
+        if (prev >= 0)
+            penX += b->fontScale * float(stbtt_GetCodepointKernAdvance(&info_->info, prev, cp));
+        float x = penX, y = 0;
+        stbtt_aligned_quad q;
+        stbtt_GetPackedQuad(b->chars.data(), b->atlas.width, b->atlas.height, idx, &x, &y, &q, 0);
+        penX = x;
+        prev = cp;
+        if (q.x1 > q.x0 && q.y1 > q.y0) {
+            float baseline = out.ascent + float(line) * out.lineHeight;
+            pending.push_back({{q.x0 * k, q.y0 * k + baseline, q.x1 * k, q.y1 * k + baseline, q.s0, q.t0, q.s1, q.t1}, line});
+        }
+    }
+    endLine();
+    float widest = 0;
+    for (float lw : out.lineWidths) widest = std::max(widest, lw);
+    out.size = {widest, out.lineHeight * float(out.lineWidths.size())};
+    out.quads.reserve(pending.size());
+    for (auto& p : pending) {
+        float shift = (widest - out.lineWidths[p.line]) * std::clamp(alignX, 0.0f, 1.0f);
+        p.q.x0 += shift;
+        p.q.x1 += shift;
+        out.quads.push_back(p.q);
+    }
+    return out;
+}
+
+}  // namespace engine

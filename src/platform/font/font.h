@@ -1,0 +1,84 @@
+// TrueType fonts on the CPU: load a .ttf, bake glyph atlases per pixel size on demand
+// (stb_truetype packing), measure and lay out UTF-8 text. The renderer uploads the atlases and
+// draws the quads; this piece never touches GL, so the UI can measure text in headless runs.
+//
+// Pixel size is the em size in pixels (like a CSS font size). Atlases are baked at a few fixed
+// sizes and scaled to the size asked for, so animated text (punch-scaled counters) does not bake
+// a new atlas every frame. Coordinates: x right, y down, pixels.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/base/math.h"
+
+namespace engine {
+
+// Where the game looks for its fonts, first match wins.
+std::vector<std::string> DefaultFontPaths(bool bold = false);
+
+struct FontAtlas {
+    int width = 0, height = 0;
+    int bakedPixelSize = 0;
+    std::vector<uint8_t> alpha;  // coverage, one byte per texel, rows top to bottom
+    uint32_t id = 0;             // unique per atlas in the process; lets the renderer cache uploads
+};
+
+struct GlyphQuad {
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // pixels relative to the text's top-left corner
+    float u0 = 0, v0 = 0, u1 = 0, v1 = 0;  // atlas UV
+};
+
+struct TextLayout {
+    const FontAtlas* atlas = nullptr;
+    std::vector<GlyphQuad> quads;
+    std::vector<float> lineWidths;  // one per line
+    Vec2 size;                      // width of the widest line, line count * line height
+    float lineHeight = 0;
+    float ascent = 0;
+};
+
+class Font {
+public:
+    Font();
+    ~Font();
+    Font(Font&&) noexcept;
+    Font& operator=(Font&&) noexcept;
+
+    // Loads the first file of `searchPaths` that exists and parses; false with Error() naming
+    // every path searched otherwise.
+    bool Load(const std::vector<std::string>& searchPaths);
+    bool LoadFromMemory(std::vector<uint8_t> ttf, const std::string& name);
+    bool IsLoaded() const;
+    const std::string& Path() const { return path_; }
+    const std::string& Error() const { return error_; }
+
+    float LineHeight(float pixelSize) const;
+    float Ascent(float pixelSize) const;
+    Vec2 MeasureText(std::string_view utf8, float pixelSize);
+    // Glyph quads for `utf8`; lines split at '\n' and each is placed by `alignX` (0 left,
+    // 0.5 centred, 1 right) within the widest line.
+    TextLayout LayoutText(std::string_view utf8, float pixelSize, float alignX = 0);
+    // The atlas that serves `pixelSize` (baked on first use); null when no font is loaded.
+    const FontAtlas* AtlasFor(float pixelSize);
+
+    // The fixed sizes atlases are baked at; a request uses the smallest that is not smaller.
+    static int BakedSizeFor(float pixelSize);
+
+private:
+    struct Baked;
+    Baked* BakedFor(float pixelSize);
+    bool Parse(const std::string& name);
+
+    std::vector<uint8_t> data_;
+    std::string path_, error_;
+    struct Info;
+    std::unique_ptr<Info> info_;
+    std::map<int, std::unique_ptr<Baked>> baked_;
+};
+
+}  // namespace engine

@@ -1,0 +1,46 @@
+// One frame's submissions as the backends receive them: the renderer front end fills this
+// between BeginFrame and EndFrame, resolving defaults (textures, camera matrices) on the way.
+#pragma once
+
+#include <vector>
+
+#include "platform/render/render_types.h"
+#include "platform/window/window.h"
+
+namespace engine {
+
+struct MeshDraw {
+    MeshHandle mesh;
+    MaterialHandle material;
+    Mat4 model;
+    Color tint = Color::White();
+};
+
+struct CameraMatrices {
+    Mat4 view, projection, viewProjection;
+    Vec3 position, right, up, forward;
+};
+
+struct DrawList {
+    FrameDef frame;
+    PixelSize viewport;
+    CameraMatrices camera;
+    std::vector<MeshDraw> meshes;
+    std::vector<Billboard> billboards;
+    std::vector<Decal> decals;
+    std::vector<UiQuad> ui;  // in submission order, text already split into glyph quads
+    FrameStats stats;
+
+    void Clear() {
+        meshes.clear();
+        billboards.clear();
+        decals.clear();
+        ui.clear();
+        stats = {};
+    }
+};
+
+// Computes the camera's matrices for a drawable of `viewport` pixels.
+CameraMatrices ComputeCameraMatrices(const Camera& camera, PixelSize viewport);
+
+}  // namespace engine

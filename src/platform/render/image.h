@@ -1,0 +1,14 @@
+// PNG files for screenshots and test checks (stb_image_write / stb_image).
+#pragma once
+
+#include <string>
+
+#include "platform/render/render_types.h"
+
+namespace engine {
+
+bool SavePng(const Image& image, const std::string& path, std::string* error = nullptr);
+// Loads any PNG as RGBA8; an empty image (and `error`) when the file is missing or not a PNG.
+Image LoadPng(const std::string& path, std::string* error = nullptr);
+
+}  // namespace engine

@@ -1,0 +1,158 @@
+// Plain data the renderer is fed with: cameras, lights, resource definitions and the per-frame
+// draw items. Colours are sRGB as authored (the shaders light in linear space). World units are
+// metres, UI units are drawable pixels with the origin at the top-left corner, angles degrees.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/base/math.h"
+#include "platform/render/handles.h"
+
+namespace engine {
+
+struct Rect {
+    float x = 0, y = 0, width = 0, height = 0;
+    constexpr bool operator==(const Rect&) const = default;
+};
+
+// Either explicit matrices or a position/rotation/field of view; the aspect comes from the
+// drawable size.
+struct Camera {
+    Vec3 position{0, 1.6f, -5};
+    Quat rotation;            // forward is +Z of this rotation
+    float fovY = 60;          // degrees, vertical
+    float nearZ = 0.1f, farZ = 200;
+    bool useMatrices = false;
+    Mat4 view, projection;
+};
+
+struct DirectionalLight {
+    Vec3 direction{-0.4f, -1.0f, 0.55f};  // the way the light travels (from the sun down to the scene)
+    Color color{1.0f, 0.96f, 0.9f};
+    float intensity = 1.0f;
+    Color ambient{0.72f, 0.78f, 0.9f};       // sky half of the hemispheric ambient
+    Color groundAmbient{0.55f, 0.5f, 0.48f}; // ground half
+    float ambientIntensity = 0.55f;
+    bool shadows = true;
+    float shadowStrength = 0.55f;  // 0 = no darkening, 1 = black shadows
+    float shadowDistance = 30;     // metres from the camera covered by the shadow map
+};
+
+struct FrameDef {
+    Camera camera;
+    DirectionalLight light;
+    Color clearColor{0.93f, 0.9f, 0.88f};
+};
+
+enum class TextureFormat { RGBA8, Alpha8 };
+enum class TextureFilter { Linear, Nearest };
+
+struct TextureDef {
+    int width = 0, height = 0;
+    TextureFormat format = TextureFormat::RGBA8;
+    std::vector<uint8_t> pixels;  // rows top to bottom; empty = transparent black
+    TextureFilter filter = TextureFilter::Linear;
+    bool mipmaps = true;
+    bool repeat = false;          // wrap (repeat) instead of clamping at the edges
+};
+
+struct MaterialDef {
+    Color baseColor = Color::White();
+    TextureHandle texture;          // none = white
+    Color emissive = Color::Black();
+    bool unlit = false;
+    bool transparent = false;       // alpha blended, drawn after opaque things, back to front
+    bool doubleSided = false;
+    bool castShadows = true;
+};
+
+enum class FillType { None, Horizontal, Vertical, Radial };
+
+// Like a filled UI image: `amount` 0..1 of the quad stays visible. Origins: horizontal
+// 0 = left, 1 = right; vertical 0 = bottom, 1 = top; radial 0 = bottom, 1 = right, 2 = top,
+// 3 = left (where the sweep starts).
+struct UiFill {
+    FillType type = FillType::None;
+    float amount = 1;
+    int origin = 0;
+    bool clockwise = true;
+};
+
+struct UiQuad {
+    Rect rect;                       // pixels, top-left origin
+    TextureHandle texture;           // none = flat colour
+    Rect uv{0, 0, 1, 1};             // texture sub-rectangle, v down
+    Color color = Color::White();
+    UiFill fill;
+    float rotation = 0;              // degrees, clockwise on screen, around the pivot
+    Vec2 pivot{0.5f, 0.5f};          // fraction of the rect
+};
+
+// Which corner/edge of the text block sits on the given position.
+enum class TextAlign { TopLeft, Top, TopRight, Left, Center, Right, BottomLeft, Bottom, BottomRight };
+
+struct TextDraw {
+    FontHandle font;
+    std::string text;                // UTF-8, '\n' breaks lines
+    Vec2 position;                   // pixels
+    float pixelSize = 32;            // em size in pixels
+    Color color = Color::White();
+    TextAlign align = TextAlign::TopLeft;
+    Color shadowColor = Color::Clear();  // drawn first when its alpha > 0
+    Vec2 shadowOffset{2, 3};
+    float outline = 0;               // pixels; drawn in shadowColor around the glyphs
+};
+
+struct Billboard {
+    TextureHandle texture;           // none = the soft round particle
+    Rect uv{0, 0, 1, 1};             // atlas rectangle, v down
+    Vec3 position;                   // centre, world
+    Vec2 size{0.3f, 0.3f};           // metres
+    Color color = Color::White();
+    float rotation = 0;              // degrees in the screen plane
+    bool overlay = false;            // drawn over the scene (no depth test), e.g. emoji above heads
+};
+
+// A textured quad laid on a surface (paint splashes): centred on `position`, facing along `normal`.
+struct Decal {
+    TextureHandle texture;
+    Rect uv{0, 0, 1, 1};
+    Vec3 position;
+    Vec3 normal{0, 1, 0};
+    Vec2 size{1, 1};                 // metres
+    float rotation = 0;              // degrees around the normal
+    Color color = Color::White();
+};
+
+// RGBA8 pixels, rows top to bottom.
+struct Image {
+    int width = 0, height = 0;
+    std::vector<uint8_t> pixels;
+    bool Empty() const { return width <= 0 || height <= 0 || pixels.empty(); }
+};
+
+enum class RenderBackendKind { Auto, Gl, Headless };
+
+struct RenderDef {
+    RenderBackendKind backend = RenderBackendKind::Auto;  // Auto: GL when the window has a context
+    int shadowMapSize = 1024;
+    int headlessWidth = 540, headlessHeight = 960;         // used when there is no window
+};
+
+// What one frame asked for; the headless backend keeps these so tests can assert on them.
+struct FrameStats {
+    int meshDraws = 0;        // DrawMesh calls, including figure parts
+    int meshBatches = 0;      // instanced draw calls they became
+    int shadowCasters = 0;
+    int figures = 0;
+    int billboards = 0;
+    int decals = 0;
+    int uiQuads = 0;          // including glyphs
+    int texts = 0;
+    int glyphs = 0;
+    int drawCalls = 0;        // GL draw calls issued (0 headless)
+};
+
+}  // namespace engine

@@ -1,0 +1,130 @@
+// The renderer: resources by handle, and a draw list submitted each frame.
+//
+//   renderer.Init(&window);                      // GL when the window has a context, else headless
+//   renderer.BeginFrame(frame);                  // camera, light, clear colour
+//   renderer.DrawMesh(mesh, material, model);    // ... figures, billboards, decals
+//   renderer.DrawUiQuad(quad); renderer.DrawText(text);   // UI over the scene, in order
+//   renderer.EndFrame();                         // draws everything (shadow pass, scene, UI)
+//   renderer.SaveScreenshotPng("shot.png");      // optional, before the swap
+//   window.SwapBuffers();
+//
+// The headless backend draws nothing but keeps the last frame's draw list and counts, so game
+// tests can check what would be on screen. Bad handles draw nothing and log once.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/font/font.h"
+#include "platform/render/draw_list.h"
+#include "platform/render/figure.h"
+#include "platform/render/mesh_data.h"
+#include "platform/render/procedural_textures.h"
+#include "platform/render/render_types.h"
+
+namespace engine {
+
+class Window;
+class RenderBackend;
+struct ResourceTables;
+
+enum class Primitive { Box, Sphere, Capsule, Cylinder, Plane, Cone, Count };
+
+class Renderer {
+public:
+    Renderer();
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    // Picks the backend: GL when `window` has a GL context (and def allows it), headless otherwise.
+    // False with Error() set when GL was wanted but could not start (shaders, missing context).
+    bool Init(Window* window, const RenderDef& def = {});
+    void Shutdown();
+    bool IsHeadless() const;
+    const std::string& Error() const { return error_; }
+
+    // --- resources ---
+    // Invalid handle for a malformed mesh. `shadowProxy`, when given, is a coarser version drawn
+    // into the shadow map instead (shadows need only the silhouette).
+    MeshHandle CreateMesh(const MeshData& mesh, const MeshData* shadowProxy = nullptr);
+    void DestroyMesh(MeshHandle mesh);
+    MeshHandle PrimitiveMesh(Primitive primitive) const;  // shared unit-sized primitives
+    TextureHandle CreateTexture(const TextureDef& def);
+    // Replaces a w x h region at (x, y) (rows top to bottom, same format as the texture).
+    bool UpdateTexture(TextureHandle texture, int x, int y, int w, int h, const uint8_t* pixels);
+    void DestroyTexture(TextureHandle texture);
+    PixelSize TextureSize(TextureHandle texture) const;
+    MaterialHandle CreateMaterial(const MaterialDef& def);
+    bool UpdateMaterial(MaterialHandle material, const MaterialDef& def);
+    const MaterialDef* GetMaterial(MaterialHandle material) const;
+    void DestroyMaterial(MaterialHandle material);
+    // Loads a TrueType font from the first path that works; invalid handle + Error() naming the
+    // paths when none does.
+    FontHandle LoadFont(const std::vector<std::string>& searchPaths = DefaultFontPaths());
+    Font* GetFont(FontHandle font);
+    Vec2 MeasureText(FontHandle font, std::string_view text, float pixelSize);
+
+    // Built-in textures made at Init.
+    TextureHandle WhiteTexture() const { return white_; }
+    TextureHandle ParticleTexture() const { return particle_; }
+    TextureHandle EmojiAtlas() const { return emoji_; }
+    TextureHandle SplashTexture() const { return splash_; }
+    TextureHandle CircleTexture() const { return circle_; }
+    TextureHandle RingTexture() const { return ring_; }
+
+    // --- frame ---
+    void BeginFrame(const FrameDef& frame);
+    void BeginFrame(const Camera& camera, const DirectionalLight& light, Color clearColor);
+    void DrawMesh(MeshHandle mesh, MaterialHandle material, const Mat4& model, Color tint = Color::White());
+    void DrawFigure(const FigureStyle& style, const FigurePose& pose, const Mat4& root);
+    void DrawBillboard(const Billboard& billboard);
+    void DrawEmoji(EmojiFace face, Vec3 position, float size, Color color = Color::White());
+    void DrawDecal(const Decal& decal);
+    void DrawUiQuad(const UiQuad& quad);
+    void DrawUiQuad(Rect rect, TextureHandle texture, Rect uv, Color color, UiFill fill = {}, float rotation = 0);
+    void DrawText(const TextDraw& text);
+    void DrawText(FontHandle font, std::string_view text, Vec2 position, float pixelSize, Color color,
+                  TextAlign align = TextAlign::TopLeft);
+    void EndFrame();
+
+    PixelSize ViewportSize() const;         // drawable pixels of the current frame
+    const CameraMatrices& CameraInfo() const { return list_.camera; }
+    // World point to drawable pixels (top-left origin); false when behind the camera.
+    bool WorldToScreen(Vec3 world, Vec2& screen) const;
+    const FrameStats& LastFrameStats() const { return lastStats_; }
+    const DrawList& LastFrame() const { return last_; }   // the previous frame's submissions
+
+    // The frame just drawn (call after EndFrame, before SwapBuffers); empty when headless.
+    Image ReadPixels();
+    bool SaveScreenshotPng(const std::string& path);
+
+private:
+    bool Ready() const { return backend_ != nullptr; }
+    TextureHandle FontAtlasTexture(FontHandle font, const FontAtlas& atlas);
+    void CreateBuiltins();
+
+    std::unique_ptr<RenderBackend> backend_;
+    std::unique_ptr<ResourceTables> res_;
+    Window* window_ = nullptr;
+    RenderDef def_;
+    std::string error_;
+    DrawList list_, last_;
+    FrameStats lastStats_;
+    bool inFrame_ = false;
+
+    MeshHandle primitives_[int(Primitive::Count)];
+    MeshHandle figureMeshes_[int(FigureMesh::Count)];
+    MaterialHandle figureMaterial_, figureDetailMaterial_;
+    TextureHandle white_, particle_, emoji_, splash_, circle_, ring_;
+
+    struct FontSlot {
+        std::unique_ptr<Font> font;
+        std::vector<std::pair<uint32_t, TextureHandle>> atlases;  // atlas id -> texture
+    };
+    HandlePool<FontSlot, FontTag> fonts_;
+};
+
+}  // namespace engine

@@ -1,0 +1,138 @@
+#include "platform/scene/audio_components.h"
+
+#include <map>
+
+#include "platform/audio/audio_device.h"
+#include "platform/base/log.h"
+#include "platform/core/registry.h"
+#include "platform/scene/services.h"
+#include "platform/synth/clip_library.h"
+
+namespace engine {
+
+namespace {
+
+AudioDevice& Dev() { return AudioDeviceInstance(); }
+
+SourceId Unpack(uint64_t v) { return {static_cast<uint32_t>(v & 0xffffffffu), static_cast<uint32_t>(v >> 32)}; }
+uint64_t Pack(SourceId id) { return (static_cast<uint64_t>(id.generation) << 32) | id.index; }
+
+// Every clip the content names, rendered once per content dir by the synthesiser.
+struct ClipCache {
+    std::string folder;
+    ClipLibrary library;
+    bool rendered = false;
+};
+ClipCache& Cache() {
+    static ClipCache c;
+    return c;
+}
+
+std::shared_ptr<void> LoadClip(ResourceStore& store, const std::string& name, std::string& error) {
+    ClipCache& c = Cache();
+    std::string folder = store.Resolve("audio");
+    if (!c.rendered || c.folder != folder) {
+        c.library = RenderRecipeFolder(folder);
+        c.folder = folder;
+        c.rendered = true;
+        for (auto& e : c.library.errors) log::Error(e.message);
+    }
+    const SynthClip* sc = c.library.Find(name);
+    if (!sc) {
+        error = folder + ": no sound recipe named \"" + name + "\"";
+        return nullptr;
+    }
+    auto clip = std::make_shared<AudioClip>();
+    clip->name = sc->name;
+    clip->sampleRate = sc->sampleRate;
+    clip->samples = sc->samples;
+    return clip;
+}
+
+// Clips are uploaded to the device on first play (and again after a device change).
+ClipId DeviceClip(AudioClip& clip) {
+    ClipId id{static_cast<uint32_t>(clip.deviceClip & 0xffff), static_cast<uint32_t>(clip.deviceClip >> 16)};
+    static std::map<AudioClip*, std::pair<AudioDevice*, ClipId>> uploaded;
+    auto it = uploaded.find(&clip);
+    if (it != uploaded.end() && it->second.first == &Dev() && Dev().IsClipValid(it->second.second)) return it->second.second;
+    id = Dev().LoadClip(clip.samples, clip.sampleRate, clip.name);
+    uploaded[&clip] = {&Dev(), id};
+    return id;
+}
+
+}  // namespace
+
+void AudioSource::Awake() {
+    world().resources().RegisterKind(AudioClip::kKind, LoadClip);
+    if (!deviceSource || !Dev().IsSourceValid(Unpack(deviceSource))) deviceSource = Pack(Dev().CreateSource());
+    Sync();
+    if (playOnAwake) Play();
+}
+
+void AudioSource::Sync() {
+    SourceId id = Unpack(deviceSource);
+    if (!Dev().IsSourceValid(id)) {
+        id = Dev().CreateSource();
+        deviceSource = Pack(id);
+    }
+    Dev().SetVolume(id, mute ? 0.f : volume);
+    Dev().SetPitch(id, pitch);
+    Dev().SetLoop(id, loop);
+    ClipId want = clip ? DeviceClip(*clip) : ClipId{};
+    if (!(Dev().GetClip(id) == want)) Dev().SetClip(id, want);
+}
+
+void AudioSource::Play() {
+    Sync();
+    SourceId id = Unpack(deviceSource);
+    if (!clip) {
+        log::WarningOnce("noclip:" + gameObject().Path(), "AudioSource on " + gameObject().Path() + " has no clip to play");
+        return;
+    }
+    Dev().Play(id);
+}
+
+void AudioSource::Stop() { Dev().Stop(Unpack(deviceSource)); }
+void AudioSource::Pause() { Dev().Stop(Unpack(deviceSource)); }
+void AudioSource::UnPause() { Play(); }
+bool AudioSource::isPlaying() const { return Dev().IsPlaying(Unpack(deviceSource)); }
+
+void AudioSource::PlayOneShot(const std::shared_ptr<AudioClip>& c, float volumeScale) {
+    if (!c) return;
+    SourceId id = Dev().CreateSource();
+    Dev().SetClip(id, DeviceClip(*c));
+    Dev().SetVolume(id, volume * volumeScale);
+    Dev().SetPitch(id, pitch);
+    Dev().Play(id);
+    oneShots_.push_back(Pack(id));
+}
+
+void AudioSource::OnDisable() { Stop(); }
+
+void AudioSource::OnDestroy() {
+    Dev().DestroySource(Unpack(deviceSource));
+    for (uint64_t s : oneShots_) Dev().DestroySource(Unpack(s));
+    deviceSource = 0;
+}
+
+namespace audio_listener {
+float volume() { return Dev().ListenerVolume(); }
+void SetVolume(float v) { Dev().SetListenerVolume(v); }
+bool paused() { return Dev().IsPaused(); }
+void SetPause(bool p) { Dev().SetPaused(p); }
+}  // namespace audio_listener
+
+void RegisterAudioComponents() {
+    Registry::Get()
+        .Type<AudioSource>("AudioSource")
+        .Field("clip", &AudioSource::clip)
+        .Field("volume", &AudioSource::volume)
+        .Field("pitch", &AudioSource::pitch)
+        .Field("loop", &AudioSource::loop)
+        .Field("playOnAwake", &AudioSource::playOnAwake)
+        .Field("mute", &AudioSource::mute);
+}
+
+void RegisterAudioClipLoader(World& w) { w.resources().RegisterKind(AudioClip::kKind, LoadClip); }
+
+}  // namespace engine

@@ -1,0 +1,313 @@
+// The real window through SDL2 with an OpenGL core context (GLX/EGL via SDL, entry points via
+// libepoxy). Touch fingers and the mouse both become pointer events; SDL's own touch<->mouse
+// emulation is switched off so one finger never arrives twice.
+#include <SDL.h>
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+
+#include "platform/base/log.h"
+#include "platform/window/window_backend.h"
+
+namespace engine {
+namespace {
+
+std::string GlString(GLenum name) {
+    const GLubyte* s = glGetString(name);
+    return s ? reinterpret_cast<const char*>(s) : "";
+}
+
+void ParseVersion(const std::string& v, int& major, int& minor) {
+    major = minor = 0;
+    // Desktop strings start with "M.m", GLES ones with "OpenGL ES M.m".
+    size_t i = v.find_first_of("0123456789");
+    if (i == std::string::npos) return;
+    std::sscanf(v.c_str() + i, "%d.%d", &major, &minor);
+}
+
+class SdlWindow final : public WindowBackend {
+public:
+    ~SdlWindow() override {
+        for (auto& [id, pad] : pads_) SDL_GameControllerClose(pad);
+        if (context_) SDL_GL_DeleteContext(context_);
+        if (window_) SDL_DestroyWindow(window_);
+        if (initialised_) SDL_QuitSubSystem(SDL_INIT_VIDEO | subsystemsExtra_);
+    }
+
+    bool Open(const WindowDef& def, std::string& error) override {
+        SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+        SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+        SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            error = std::string("no display could be opened (") + SDL_GetError() + ")";
+            return false;
+        }
+        initialised_ = true;
+        if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) subsystemsExtra_ = SDL_INIT_GAMECONTROLLER;
+
+        Uint32 flags = SDL_WINDOW_OPENGL;
+        if (def.resizable) flags |= SDL_WINDOW_RESIZABLE;
+        if (def.highDpi) flags |= SDL_WINDOW_ALLOW_HIGHDPI;
+        flags |= def.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
+        if (def.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+
+        // Try with multisampling first; a display without multisampled visuals still gets a window.
+        for (int samples : {std::max(0, def.msaaSamples), 0}) {
+            SetAttributes(def, samples);
+            window_ = SDL_CreateWindow(def.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                       std::max(1, def.width), std::max(1, def.height), flags);
+            if (window_) context_ = SDL_GL_CreateContext(window_);
+            if (context_) break;
+            if (window_) SDL_DestroyWindow(window_);
+            window_ = nullptr;
+            if (samples == 0) break;
+        }
+        if (!context_) {
+            error = DescribeMissingGl(def, flags);
+            return false;
+        }
+        SDL_GL_MakeCurrent(window_, context_);
+        gl_.available = true;
+        gl_.version = GlString(GL_VERSION);
+        gl_.renderer = GlString(GL_RENDERER);
+        gl_.vendor = GlString(GL_VENDOR);
+        ParseVersion(gl_.version, gl_.major, gl_.minor);
+        int ms = 0;
+        SDL_GL_GetAttribute(SDL_GL_MULTISAMPLESAMPLES, &ms);
+        gl_.msaaSamples = ms;
+        if (gl_.major * 10 + gl_.minor < def.glMajor * 10 + def.glMinor) {
+            error = NeededText(def) + ", but the driver offers OpenGL " + gl_.version + " (" + gl_.renderer + ")";
+            gl_.available = false;
+            return false;
+        }
+        SDL_GL_SetSwapInterval(def.vsync ? 1 : 0);
+        fullscreen_ = def.fullscreen;
+        log::Info("Window " + std::to_string(def.width) + "x" + std::to_string(def.height) + ", OpenGL " +
+                  gl_.version + " on " + gl_.renderer + ", MSAA " + std::to_string(ms));
+        return true;
+    }
+
+    bool IsHeadless() const override { return false; }
+    const GlInfo& Gl() const override { return gl_; }
+
+    const std::vector<WindowEvent>& Poll() override {
+        events_.clear();
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) {
+            if (nativeHandler) nativeHandler(&e);
+            Translate(e);
+        }
+        return events_;
+    }
+
+    void Swap() override { SDL_GL_SwapWindow(window_); }
+
+    PixelSize Drawable() const override {
+        int w = 0, h = 0;
+        SDL_GL_GetDrawableSize(window_, &w, &h);
+        return {w, h};
+    }
+    PixelSize WindowSize() const override {
+        int w = 0, h = 0;
+        SDL_GetWindowSize(window_, &w, &h);
+        return {w, h};
+    }
+    void SetFullscreen(bool on) override {
+        if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0) fullscreen_ = on;
+    }
+    bool Fullscreen() const override { return fullscreen_; }
+    bool Minimised() const override { return minimised_; }
+    bool Focused() const override { return focused_; }
+    void SetTitle(const std::string& title) override { SDL_SetWindowTitle(window_, title.c_str()); }
+    void Rumble(float low, float high, int ms) override {
+        auto level = [](float v) { return Uint16(std::clamp(v, 0.0f, 1.0f) * 65535.0f); };
+        for (auto& [id, pad] : pads_) SDL_GameControllerRumble(pad, level(low), level(high), Uint32(std::max(0, ms)));
+    }
+
+private:
+    static std::string NeededText(const WindowDef& def) {
+        return "OpenGL " + std::to_string(def.glMajor) + "." + std::to_string(def.glMinor) +
+               " core profile is needed";
+    }
+
+    static void SetAttributes(const WindowDef& def, int samples) {
+        SDL_GL_ResetAttributes();
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, def.glMajor);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, def.glMinor);
+        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+        SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 0 ? 1 : 0);
+        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples);
+    }
+
+    // The core context could not be made: open a plain one to say what the driver does offer.
+    std::string DescribeMissingGl(const WindowDef& def, Uint32 flags) {
+        std::string sdlError = SDL_GetError();
+        SDL_GL_ResetAttributes();
+        std::string found;
+        SDL_Window* probe = SDL_CreateWindow("probe", 0, 0, 16, 16, (flags & ~SDL_WINDOW_SHOWN) | SDL_WINDOW_HIDDEN);
+        if (probe) {
+            SDL_GLContext ctx = SDL_GL_CreateContext(probe);
+            if (ctx) {
+                SDL_GL_MakeCurrent(probe, ctx);
+                found = "OpenGL " + GlString(GL_VERSION) + " (" + GlString(GL_RENDERER) + ")";
+                SDL_GL_DeleteContext(ctx);
+            }
+            SDL_DestroyWindow(probe);
+        }
+        if (found.empty()) return NeededText(def) + ", but no OpenGL driver is available (" + sdlError + ")";
+        return NeededText(def) + ", but the driver offers " + found;
+    }
+
+    Vec2 WindowToPixels(float x, float y) const {
+        PixelSize w = WindowSize(), d = Drawable();
+        float sx = w.width > 0 ? float(d.width) / float(w.width) : 1.0f;
+        float sy = w.height > 0 ? float(d.height) / float(w.height) : 1.0f;
+        return {x * sx, y * sy};
+    }
+
+    int FingerPointer(SDL_FingerID finger, bool allocate) {
+        auto it = fingers_.find(finger);
+        if (it != fingers_.end()) return it->second;
+        if (!allocate) return -1;
+        int id = 1;
+        for (bool taken = true; taken; ) {
+            taken = false;
+            for (auto& [f, p] : fingers_)
+                if (p == id) { taken = true; ++id; break; }
+        }
+        fingers_[finger] = id;
+        return id;
+    }
+
+    void Translate(const SDL_Event& e) {
+        WindowEvent out;
+        switch (e.type) {
+            case SDL_QUIT:
+                out.type = WindowEventType::Quit;
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP:
+                if (e.button.which == SDL_TOUCH_MOUSEID) return;
+                out.type = e.type == SDL_MOUSEBUTTONDOWN ? WindowEventType::PointerDown : WindowEventType::PointerUp;
+                out.button = e.button.button;
+                out.position = WindowToPixels(float(e.button.x), float(e.button.y));
+                break;
+            case SDL_MOUSEMOTION:
+                if (e.motion.which == SDL_TOUCH_MOUSEID) return;
+                out.type = WindowEventType::PointerMove;
+                out.button = (e.motion.state & SDL_BUTTON_LMASK) ? 1 : 0;
+                out.position = WindowToPixels(float(e.motion.x), float(e.motion.y));
+                break;
+            case SDL_FINGERDOWN:
+            case SDL_FINGERMOTION:
+            case SDL_FINGERUP: {
+                int id = FingerPointer(e.tfinger.fingerId, e.type == SDL_FINGERDOWN);
+                if (id < 0) return;
+                out.type = e.type == SDL_FINGERDOWN   ? WindowEventType::PointerDown
+                           : e.type == SDL_FINGERUP ? WindowEventType::PointerUp
+                                                    : WindowEventType::PointerMove;
+                PixelSize d = Drawable();
+                out.pointerId = id;
+                out.isTouch = true;
+                out.button = 1;
+                out.position = {e.tfinger.x * float(d.width), e.tfinger.y * float(d.height)};
+                if (e.type == SDL_FINGERUP) fingers_.erase(e.tfinger.fingerId);
+                break;
+            }
+            case SDL_KEYDOWN:
+            case SDL_KEYUP:
+                out.type = e.type == SDL_KEYDOWN ? WindowEventType::KeyDown : WindowEventType::KeyUp;
+                out.key = SDL_GetKeyName(e.key.keysym.sym);
+                out.repeat = e.key.repeat != 0;
+                if (e.type == SDL_KEYDOWN && !out.repeat && e.key.keysym.sym == SDLK_F11) SetFullscreen(!fullscreen_);
+                break;
+            case SDL_TEXTINPUT:
+                out.type = WindowEventType::TextInput;
+                out.text = e.text.text;
+                break;
+            case SDL_CONTROLLERDEVICEADDED: {
+                SDL_GameController* pad = SDL_GameControllerOpen(e.cdevice.which);
+                if (!pad) return;
+                SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad));
+                pads_[id] = pad;
+                out.type = WindowEventType::GamepadAdded;
+                out.gamepadId = id;
+                break;
+            }
+            case SDL_CONTROLLERDEVICEREMOVED: {
+                auto it = pads_.find(e.cdevice.which);
+                if (it != pads_.end()) {
+                    SDL_GameControllerClose(it->second);
+                    pads_.erase(it);
+                }
+                out.type = WindowEventType::GamepadRemoved;
+                out.gamepadId = e.cdevice.which;
+                break;
+            }
+            case SDL_CONTROLLERAXISMOTION: {
+                out.type = WindowEventType::GamepadAxis;
+                out.gamepadId = e.caxis.which;
+                const char* name = SDL_GameControllerGetStringForAxis(SDL_GameControllerAxis(e.caxis.axis));
+                out.control = name ? name : "";
+                out.value = std::clamp(float(e.caxis.value) / 32767.0f, -1.0f, 1.0f);
+                break;
+            }
+            case SDL_CONTROLLERBUTTONDOWN:
+            case SDL_CONTROLLERBUTTONUP: {
+                out.type = e.type == SDL_CONTROLLERBUTTONDOWN ? WindowEventType::GamepadButtonDown
+                                                              : WindowEventType::GamepadButtonUp;
+                out.gamepadId = e.cbutton.which;
+                const char* name = SDL_GameControllerGetStringForButton(SDL_GameControllerButton(e.cbutton.button));
+                out.control = name ? name : "";
+                break;
+            }
+            case SDL_WINDOWEVENT:
+                switch (e.window.event) {
+                    case SDL_WINDOWEVENT_FOCUS_LOST: focused_ = false; out.type = WindowEventType::FocusLost; break;
+                    case SDL_WINDOWEVENT_FOCUS_GAINED: focused_ = true; out.type = WindowEventType::FocusGained; break;
+                    case SDL_WINDOWEVENT_MINIMIZED: minimised_ = true; out.type = WindowEventType::Minimised; break;
+                    case SDL_WINDOWEVENT_RESTORED:
+                        if (!minimised_) return;
+                        minimised_ = false;
+                        out.type = WindowEventType::Restored;
+                        break;
+                    case SDL_WINDOWEVENT_SIZE_CHANGED: {
+                        PixelSize d = Drawable();
+                        out.type = WindowEventType::Resized;
+                        out.width = d.width;
+                        out.height = d.height;
+                        break;
+                    }
+                    default: return;
+                }
+                break;
+            default:
+                return;
+        }
+        events_.push_back(std::move(out));
+    }
+
+    SDL_Window* window_ = nullptr;
+    SDL_GLContext context_ = nullptr;
+    bool initialised_ = false;
+    Uint32 subsystemsExtra_ = 0;
+    GlInfo gl_;
+    bool fullscreen_ = false, minimised_ = false, focused_ = true;
+    std::vector<WindowEvent> events_;
+    std::map<SDL_FingerID, int> fingers_;
+    std::map<SDL_JoystickID, SDL_GameController*> pads_;
+};
+
+}  // namespace
+
+std::unique_ptr<WindowBackend> MakeSdlWindowBackend() { return std::make_unique<SdlWindow>(); }
+
+}  // namespace engine

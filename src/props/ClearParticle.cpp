@@ -1,0 +1,3 @@
+#include "props/ClearParticle.h"
+
+void ClearParticle::Start() { world().DestroyAfter(&gameObject(), 1.0f); }

@@ -1,0 +1,236 @@
+// Real frames through OpenGL under a display (a private Xvfb when none is set).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+
+#include "platform/base/log.h"
+#include "platform/render/image.h"
+#include "platform/render/renderer.h"
+#include "platform/window/window.h"
+#include "render/xvfb_display.h"
+
+using namespace engine;
+
+namespace {
+
+struct Rgb {
+    int r, g, b;
+};
+
+Rgb At(const Image& img, int x, int y) {
+    const uint8_t* p = &img.pixels[(size_t(y) * size_t(img.width) + size_t(x)) * 4];
+    return {p[0], p[1], p[2]};
+}
+
+int Luma(Rgb c) { return (c.r * 3 + c.g * 6 + c.b) / 10; }
+
+bool Near(Rgb a, Rgb b, int tol) {
+    return std::abs(a.r - b.r) <= tol && std::abs(a.g - b.g) <= tol && std::abs(a.b - b.b) <= tol;
+}
+
+// Pixels in [x0,x1) x [y0,y1) within `tol` of `c`.
+int CountNear(const Image& img, int x0, int y0, int x1, int y1, Rgb c, int tol) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) n += Near(At(img, x, y), c, tol);
+    return n;
+}
+
+class RenderGl : public ::testing::Test {
+protected:
+    void SetUp() override {
+        HAVOC_REQUIRE_DISPLAY();
+        log::SetQuiet(true);
+        WindowDef def;
+        def.mode = WindowMode::Real;
+        def.hidden = true;
+        ASSERT_TRUE(window.Open(def)) << window.Error();
+        ASSERT_TRUE(renderer.Init(&window)) << renderer.Error();
+        ASSERT_FALSE(renderer.IsHeadless());
+    }
+
+    // A camera on -Z looking at the origin from a little above.
+    static FrameDef Scene(Color clear) {
+        FrameDef f;
+        f.camera.position = {0, 2.2f, -5};
+        f.camera.rotation = Quat::LookRotation(Vec3{0, 1.0f, 0} - f.camera.position);
+        f.camera.fovY = 50;
+        f.clearColor = clear;
+        return f;
+    }
+
+    // A frame with nothing but UI on a black background.
+    void BeginUiFrame() {
+        FrameDef f;
+        f.clearColor = Color::Black();
+        f.light.shadows = false;
+        renderer.BeginFrame(f);
+    }
+
+    Window window;
+    Renderer renderer;
+};
+
+TEST_F(RenderGl, LitBoxAndFigureFillTheFrameAtTheWindowSize) {
+    const Color sky{0.2f, 0.3f, 0.8f};
+    MaterialHandle red = renderer.CreateMaterial({{0.95f, 0.35f, 0.3f}});
+    renderer.BeginFrame(Scene(sky));
+    renderer.DrawMesh(renderer.PrimitiveMesh(Primitive::Box), red,
+                      Mat4::TRS({-0.9f, 0.5f, 0}, Quat::Euler(0, 35, 0), Vec3::One()));
+    FigureStyle style;
+    style.body = {0.3f, 0.9f, 0.4f};
+    renderer.DrawFigure(style, PoseLocomotion(0.5f, 0.2f), Mat4::Translate({0.9f, 0, 0}));
+    renderer.EndFrame();
+    Vec2 boxPx, headPx;
+    ASSERT_TRUE(renderer.WorldToScreen({-0.9f, 0.5f, 0}, boxPx));
+    FigureJoints joints;
+    BuildFigure(style, PoseLocomotion(0.5f, 0.2f), &joints);
+    ASSERT_TRUE(renderer.WorldToScreen(joints.headCentre + Vec3{0.9f, 0, 0}, headPx));
+    Image img = renderer.ReadPixels();
+
+    PixelSize size = window.DrawableSize();
+    ASSERT_EQ(img.width, size.width);
+    ASSERT_EQ(img.height, size.height);
+    EXPECT_EQ(size.width, 540);
+    EXPECT_EQ(size.height, 960);
+    Rgb clear{51, 77, 204};
+    int background = CountNear(img, 0, 0, img.width, img.height, clear, 3);
+    EXPECT_GT(background, img.width * img.height / 3) << "the clear colour should fill most of the frame";
+    EXPECT_LT(background, img.width * img.height * 97 / 100) << "something must be drawn";
+    // The box is reddish where its centre projects, the figure's head skin-coloured.
+    Rgb box = At(img, int(boxPx.x), int(boxPx.y));
+    EXPECT_GT(box.r, box.g + 40) << box.r << "," << box.g << "," << box.b;
+    Rgb head = At(img, int(headPx.x), int(headPx.y));
+    EXPECT_GT(head.r, 150);
+    EXPECT_GT(head.r, head.b + 30);
+    // Lit, not flat: the box's faces differ in brightness around its centre.
+    int lo = 255, hi = 0;
+    for (int dx = -30; dx <= 30; dx += 6) {
+        int l = Luma(At(img, int(boxPx.x) + dx, int(boxPx.y) - 10));
+        lo = std::min(lo, l);
+        hi = std::max(hi, l);
+    }
+    EXPECT_GT(hi - lo, 12) << "the two visible side faces should be shaded differently";
+}
+
+TEST_F(RenderGl, ShadowDarkensTheFloorUnderABox) {
+    MaterialHandle floor = renderer.CreateMaterial({{0.9f, 0.9f, 0.9f}});
+    MaterialHandle box = renderer.CreateMaterial({{0.8f, 0.6f, 0.4f}});
+    FrameDef f = Scene(Color::Black());
+    f.light.direction = {0, -1, 0};  // straight down: the shadow lies right under the box
+    f.light.shadowStrength = 0.8f;
+    renderer.BeginFrame(f);
+    renderer.DrawMesh(renderer.PrimitiveMesh(Primitive::Plane), floor, Mat4::TRS({}, {}, {10, 1, 10}));
+    renderer.DrawMesh(renderer.PrimitiveMesh(Primitive::Box), box, Mat4::TRS({0, 1.6f, 0}, {}, {0.6f, 0.2f, 0.6f}));
+    renderer.EndFrame();
+    // The floor under the box is seen below the box from the camera's height.
+    Vec2 under, away;
+    ASSERT_TRUE(renderer.WorldToScreen({0, 0, -0.15f}, under));
+    ASSERT_TRUE(renderer.WorldToScreen({1.6f, 0, -0.15f}, away));
+    Image img = renderer.ReadPixels();
+    int dark = Luma(At(img, int(under.x), int(under.y)));
+    int lit = Luma(At(img, int(away.x), int(away.y)));
+    EXPECT_LT(dark, lit - 40) << "shadowed " << dark << " vs lit " << lit;
+}
+
+struct FillCase {
+    const char* name;
+    UiFill fill;
+    float expected;  // fraction of the quad covered
+};
+
+class RenderGlFill : public RenderGl, public ::testing::WithParamInterface<FillCase> {};
+
+TEST_P(RenderGlFill, FilledQuadCoversItsAmount) {
+    const FillCase& c = GetParam();
+    BeginUiFrame();
+    UiQuad q;
+    q.rect = {100, 200, 200, 200};
+    q.fill = c.fill;
+    renderer.DrawUiQuad(q);
+    renderer.EndFrame();
+    Image img = renderer.ReadPixels();
+    int white = CountNear(img, 100, 200, 300, 400, {255, 255, 255}, 60);
+    EXPECT_NEAR(float(white) / 40000.0f, c.expected, 0.02f);
+    EXPECT_EQ(CountNear(img, 0, 0, 100, 960, {255, 255, 255}, 60), 0) << "nothing drawn outside the rect";
+}
+
+INSTANTIATE_TEST_SUITE_P(Fills, RenderGlFill,
+                         ::testing::Values(FillCase{"radial_quarter", {FillType::Radial, 0.25f, 0, true}, 0.25f},
+                                           FillCase{"radial_most", {FillType::Radial, 0.7f, 2, false}, 0.7f},
+                                           FillCase{"horizontal", {FillType::Horizontal, 0.3f, 1, true}, 0.3f},
+                                           FillCase{"vertical", {FillType::Vertical, 0.6f, 0, true}, 0.6f},
+                                           FillCase{"none", {FillType::None, 0.1f, 0, true}, 1.0f}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RenderGl, RadialFillStartsAtItsOriginAndSweepsClockwise) {
+    BeginUiFrame();
+    UiQuad q;
+    q.rect = {100, 200, 200, 200};
+    q.fill = {FillType::Radial, 0.25f, 0, true};  // from the bottom, a quarter clockwise: the bottom-left quadrant
+    renderer.DrawUiQuad(q);
+    renderer.EndFrame();
+    Image img = renderer.ReadPixels();
+    EXPECT_GT(CountNear(img, 110, 310, 190, 390, {255, 255, 255}, 60), 6000) << "bottom-left filled";
+    EXPECT_EQ(CountNear(img, 210, 310, 290, 390, {255, 255, 255}, 60), 0) << "bottom-right empty";
+    EXPECT_EQ(CountNear(img, 110, 210, 190, 290, {255, 255, 255}, 60), 0) << "top-left empty";
+}
+
+TEST_F(RenderGl, TextDrawsGlyphPixelsInsideItsMeasuredBox) {
+    FontHandle font = renderer.LoadFont();
+    ASSERT_TRUE(font) << renderer.Error();
+    Vec2 size = renderer.MeasureText(font, "Gallery 42K", 48);
+    ASSERT_GT(size.x, 100);
+    BeginUiFrame();
+    renderer.DrawText(font, "Gallery 42K", {50, 300}, 48, Color::White());
+    renderer.EndFrame();
+    Image img = renderer.ReadPixels();
+    int boxW = int(size.x) + 2, boxH = int(size.y) + 2;
+    int inside = boxW * boxH - CountNear(img, 49, 299, 49 + boxW, 299 + boxH, {0, 0, 0}, 40);
+    int total = img.width * img.height - CountNear(img, 0, 0, img.width, img.height, {0, 0, 0}, 40);
+    EXPECT_GT(inside, 500) << "glyph pixels expected";
+    EXPECT_LE(total - inside, total / 50) << "nearly all ink is inside the measured box";
+    EXPECT_EQ(renderer.LastFrameStats().texts, 1);
+}
+
+TEST_F(RenderGl, UpdatedTextureRegionShowsOnScreen) {
+    TextureDef def;
+    def.width = def.height = 8;
+    def.pixels.assign(8 * 8 * 4, 255);  // white
+    def.mipmaps = false;
+    TextureHandle tex = renderer.CreateTexture(def);
+    std::vector<uint8_t> red(4 * 4 * 4);
+    for (size_t i = 0; i < red.size(); i += 4) red[i] = 255, red[i + 3] = 255;
+    ASSERT_TRUE(renderer.UpdateTexture(tex, 4, 0, 4, 4, red.data()));  // top-right quarter
+    BeginUiFrame();
+    UiQuad q;
+    q.rect = {0, 0, 400, 400};
+    q.texture = tex;
+    renderer.DrawUiQuad(q);
+    renderer.EndFrame();
+    Image img = renderer.ReadPixels();
+    EXPECT_TRUE(Near(At(img, 300, 100), {255, 0, 0}, 10)) << "top-right painted red";
+    EXPECT_TRUE(Near(At(img, 100, 100), {255, 255, 255}, 10));
+    EXPECT_TRUE(Near(At(img, 300, 300), {255, 255, 255}, 10));
+}
+
+TEST_F(RenderGl, ScreenshotPngRoundTrips) {
+    MaterialHandle m = renderer.CreateMaterial({{0.4f, 0.7f, 0.9f}});
+    renderer.BeginFrame(Scene({0.95f, 0.9f, 0.85f}));
+    renderer.DrawMesh(renderer.PrimitiveMesh(Primitive::Sphere), m, Mat4::TRS({0, 1, 0}, {}, Vec3::One() * 1.5f));
+    renderer.DrawEmoji(EmojiFace::LaughCry, {0, 2.2f, 0}, 0.8f);
+    renderer.EndFrame();
+    Image img = renderer.ReadPixels();
+    std::filesystem::path path = std::filesystem::temp_directory_path() / ("havoc-shot-" + std::to_string(::getpid()) + ".png");
+    ASSERT_TRUE(renderer.SaveScreenshotPng(path.string())) << renderer.Error();
+    Image back = LoadPng(path.string());
+    std::filesystem::remove(path);
+    ASSERT_EQ(back.width, img.width);
+    ASSERT_EQ(back.height, img.height);
+    EXPECT_EQ(back.pixels, img.pixels);
+    int background = CountNear(back, 0, 0, back.width, back.height, {242, 230, 217}, 3);
+    EXPECT_LT(background, back.width * back.height * 9 / 10) << "the sphere and emoji are in the picture";
+}
+
+}  // namespace
