@@ -22,9 +22,10 @@ void FacebookAnalytics::FacebookInit() {
         sdk.ActivateApp();
     } else {
         engine::log::Info("Init Called");
-        engine::Ref<FacebookAnalytics> self(this);
-        sdk.Initialise([self] { if (self) self->InitCallback(); },
-                       [self](bool shown) { if (self) self->OnHideUnity(shown); });
+        // The SDK keeps its callbacks for the whole run; they reach whichever component is
+        // registered when they arrive.
+        sdk.Initialise([] { if (instance) instance->InitCallback(); },
+                       [](bool shown) { if (instance) instance->OnHideUnity(shown); });
     }
 }
 

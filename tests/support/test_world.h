@@ -55,7 +55,9 @@ public:
     // Loads scene JSON text (written to a temp file so errors name a real file).
     bool LoadText(const std::string& json) {
         auto file = tmp.Write("scene.json", json);
-        return world->LoadSceneFile(file);
+        // The text becomes build index 0, so a reload brings it back.
+        world->SetScenes({file});
+        return world->LoadSceneNow(0);
     }
     void Frames(int n) {
         for (int i = 0; i < n; ++i) world->Step(kFrame);

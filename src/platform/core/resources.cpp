@@ -104,6 +104,20 @@ bool ResourceStore::ReadJson(const std::string& relative, nlohmann::json& out, s
     return true;
 }
 
+std::shared_ptr<const nlohmann::json> ResourceStore::ReadJsonCached(const std::string& relative, std::string& error) {
+    std::string path = Resolve(relative);
+    std::error_code ec;
+    auto stamp = fs::last_write_time(path, ec).time_since_epoch().count();
+    auto size = fs::file_size(path, ec);
+    auto it = jsonCache_.find(path);
+    if (!ec && it != jsonCache_.end() && it->second.stamp == stamp && it->second.size == size) return it->second.doc;
+    nlohmann::json j;
+    if (!ReadJson(relative, j, error)) return nullptr;
+    auto doc = std::make_shared<const nlohmann::json>(std::move(j));
+    if (!ec) jsonCache_[path] = {static_cast<long long>(stamp), size, doc};
+    return doc;
+}
+
 std::vector<std::string> ResourceStore::List(const std::string& folder, const std::string& ext) const {
     std::vector<std::string> out;
     std::error_code ec;

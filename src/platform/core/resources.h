@@ -72,6 +72,8 @@ public:
     bool ReadText(const std::string& relative, std::string& out, std::string& error) const;
     // Parses a JSON file of the content; false with "file: reason" in `error`.
     bool ReadJson(const std::string& relative, nlohmann::json& out, std::string& error) const;
+    // The parsed file, shared and kept until the file changes on disk (scene reloads parse once).
+    std::shared_ptr<const nlohmann::json> ReadJsonCached(const std::string& relative, std::string& error);
     // Names (without extension) of the files with `ext` in a content folder, sorted.
     std::vector<std::string> List(const std::string& folder, const std::string& ext) const;
 
@@ -94,6 +96,12 @@ private:
     std::string contentDir_ = "content";
     std::map<std::string, Loader> loaders_;
     std::map<std::string, std::map<std::string, std::shared_ptr<void>>> cache_;
+    struct CachedJson {
+        long long stamp = 0;
+        std::uintmax_t size = 0;
+        std::shared_ptr<const nlohmann::json> doc;
+    };
+    std::map<std::string, CachedJson> jsonCache_;
 };
 
 // Loads content/materials.json (name -> {"shader", "_BaseColor": [r,g,b,a], ...}).

@@ -753,15 +753,14 @@ bool World::LoadSceneNow(int buildIndex) {
 
 bool World::LoadSceneFile(const std::string& path) {
     lastErrors_.clear();
-    nlohmann::json doc;
     std::string err;
-    if (!resources_.ReadJson(path, doc, err)) {
+    auto shared = resources_.ReadJsonCached(path, err);
+    if (!shared) {
         lastErrors_.push_back(err);
         log::Error(err);
         return false;
     }
     DestroyScene();
-    auto shared = std::make_shared<const nlohmann::json>(std::move(doc));
     std::vector<GameObject*> roots = BuildScene(*this, shared, resources_.Resolve(path), lastErrors_);
     if (!lastErrors_.empty()) {
         for (auto& e : lastErrors_) log::Error(e);

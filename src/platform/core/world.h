@@ -71,6 +71,8 @@ public:
     static World* Current();
 
     const WorldConfig& config() const { return config_; }
+    // The scene files by build index (content-relative or absolute).
+    void SetScenes(std::vector<std::string> scenes) { config_.scenes = std::move(scenes); }
     Time& time() { return time_; }
     const Time& time() const { return time_; }
     Random& random() { return SharedRandom(); }
