@@ -477,7 +477,12 @@ TEST_F(NavCrowdTest, RebuildingTheMeshKeepsAgentsAndTheirDestinations) {
     mesh.Clear();
     for (int f = 0; f < 30; ++f) crowd.Update(kDt);  // no mesh: nobody moves, nothing breaks
     EXPECT_EQ(crowd.GetPosition(a), before);
-    Build(OpenRoom());
+    // A different layout (other polygons, other ids): a pillar now stands in the way.
+    NavBuildInput changed;
+    AddFloorRect(changed, -10, -10, 0, 10);
+    AddFloorRect(changed, 0, -10, 10, 10);
+    changed.obstacles.push_back({{3, 1, 0}, {0.8f, 1, 0.8f}, 0});
+    Build(changed);
     ASSERT_TRUE(crowd.IsValid(a));
     RunUntil(crowd, 20, [&] { return crowd.RemainingDistance(a) == 0.0f; });
     EXPECT_LT(Flat(crowd.GetPosition(a), {8, 0, 0}), 0.05f);

@@ -9,6 +9,13 @@
 //     the mesh, and a fresh search is queued only after a few metres of such drift;
 //   - the last straight stretch is driven here as a velocity with braking (v = sqrt(2 a d)), so an
 //     agent stops on its destination in finite time instead of creeping up to it.
+// Two crowd habits are also handled here:
+//   - agents sharing a destination: those held back by the ones already there settle after half a
+//     second and count as arrived, so "remaining distance below 0.2" checks do not wait forever;
+//   - head-on deadlocks (two agents in a doorway each choosing to stand still): an agent held
+//     below a fifth of its speed for 0.6 s steers without avoidance and separation for 1.5 s and
+//     shoulders past.
+// Velocities and positions reported are the actual motion of the last update.
 #include "platform/navigation/nav_crowd.h"
 
 #include <DetourCommon.h>
@@ -20,7 +27,6 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <deque>
 #include <limits>
 #include <string>
@@ -37,7 +43,9 @@ using navdetail::FromDt;
 
 namespace {
 
-constexpr int kMaxPathPolys = 256;          // DetourCrowd's corridor capacity
+// DetourCrowd's corridors hold 256 polygons and insist on fewer; a 60 x 60 m level needs far
+// fewer, and a longer way is continued from the end of the first stretch.
+constexpr int kMaxPathPolys = 255;
 constexpr int kMaxStraightPath = 256;
 constexpr float kArriveEpsilon = 0.01f;      // metres from the destination that count as there
 constexpr float kMaxStep = 1.0f / 20.0f;     // seconds; longer frames are split
@@ -56,7 +64,9 @@ constexpr float kPushThroughTime = 1.5f;     // seconds it then steers without a
 constexpr float kPackZone = 3.0f;            // metres beyond the approach zone where stalling also counts
 constexpr float kSettledSlack = 0.5f;        // metres a settled agent's destination may move before it pushes in again
 constexpr float kCollisionRangeScale = 6.0f; // neighbours and walls considered, in radii
-constexpr float kSeparationWeight = 2.0f;
+// Separation pushes neighbours apart; kept below the slowest walking speed, since two agents
+// meeting head-on otherwise stop where the push back equals their own speed.
+constexpr float kSeparationWeight = 1.0f;
 constexpr Vec3 kNearDestinationExtents{0.5f, 1.5f, 0.5f};
 
 enum class Goal { None, Moving, Approaching, Arrived, Failed };
@@ -200,22 +210,34 @@ struct NavCrowd::Impl {
         *crowd->getEditableFilter(0) = filter;
 
         for (AgentRec& r : agents) {
-            if (!r.alive || !r.enabled) continue;
-            if (!Insert(r)) continue;
+            if (!r.alive) continue;
+            // Destinations were found on the old mesh: find them again on this one.
+            if (r.goal != Goal::None && r.goal != Goal::Arrived) {
+                if (!navdetail::FindNearest(*planner, filter, r.requested, settings.destinationSearchExtents,
+                                            r.requestedRef, r.requested)) {
+                    SetGoal(r, Goal::Failed);
+                    r.status = PathStatus::Failed;
+                    r.pending = false;
+                    r.searchWanted = false;
+                    log::WarningOnce(AgentKey("destination-lost", IdOf(r)),
+                                     "navigation: the destination of agent " + std::to_string(IdOf(r).index) +
+                                         " is not on the rebuilt navigation mesh");
+                }
+            }
+            if (!r.enabled || !Insert(r)) continue;
             ResumeGoal(r);
         }
         return true;
     }
 
-    // One avoidance setup per quality level, indexed by AvoidanceQuality. Each sample tests every
-    // neighbour and wall segment, so the sample count is what the budget is spent on.
+    // One avoidance setup per quality level, indexed by AvoidanceQuality (None uses no avoidance,
+    // its slot is filled only to keep the table whole). Each sample tests every neighbour and wall
+    // segment, so the sample count is where the time goes: Medium (11 samples) runs 30 chasing
+    // guards and 30 visitors in about 0.1 ms.
     void ConfigureAvoidance() {
         dtObstacleAvoidanceParams p = *crowd->getObstacleAvoidanceParams(0);
         p.velBias = 0.5f;
         p.horizTime = 2.0f;
-        if (const char* e = std::getenv("TUNE")) {  // TEMP experiment
-            std::sscanf(e, "%f,%f,%f,%f,%f,%f", &p.velBias, &p.weightDesVel, &p.weightCurVel, &p.weightSide, &p.weightToi, &p.horizTime);
-        }
         struct Pattern { unsigned char divs, rings, depth; };
         const Pattern patterns[5] = {{5, 1, 1}, {5, 1, 1}, {5, 2, 1}, {7, 2, 2}, {7, 3, 3}};
         for (int i = 0; i < 5; ++i) {
@@ -234,9 +256,9 @@ struct NavCrowd::Impl {
         p.maxSpeed = r.stopped ? 0.0f : r.def.speed;
         p.collisionQueryRange = r.def.radius * kCollisionRangeScale;
         p.pathOptimizationRange = r.def.radius * 30.0f;
-        p.separationWeight = std::getenv("SEPW") ? std::atof(std::getenv("SEPW")) : kSeparationWeight;
-        if (std::getenv("QRANGE")) p.collisionQueryRange = r.def.radius * std::atof(std::getenv("QRANGE"));
-        p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_SEPARATION;
+        p.separationWeight = kSeparationWeight;
+        p.updateFlags = DT_CROWD_ANTICIPATE_TURNS;
+        if (r.pushThrough <= 0.0f) p.updateFlags |= DT_CROWD_SEPARATION;
         // Not on the last straight stretch: avoidance treats the mesh edge as a wall and would
         // hold the agent off a destination next to one.
         // Nor while breaking a deadlock: two agents meeting head-on in a doorway can both find
@@ -429,7 +451,7 @@ struct NavCrowd::Impl {
     // settles where it is (arrived) instead of shoving forever. Measured by its own velocity
     // toward the aim, so following a target that moves away never counts as held back.
     void TrackStall(AgentRec& r, float h, float d) {
-        if (r.stopped || d <= 1e-4f) {
+        if (r.stopped || r.def.speed <= 0.0f || d <= 1e-4f) {
             r.stalled = 0.0f;
             return;
         }
@@ -495,8 +517,11 @@ struct NavCrowd::Impl {
         for (AgentRec& r : agents) {
             if (!r.alive || r.dtIndex < 0) continue;
             const dtCrowdAgent* ag = crowd->getAgent(r.dtIndex);
-            r.position = FromDt(ag->npos);
-            r.velocity = FromDt(ag->vel);
+            // The actual motion: dtCrowd's own velocity is what it steered for, before neighbours
+            // pushed back, so an agent shoving a crowd would read as walking.
+            Vec3 now = FromDt(ag->npos);
+            r.velocity = (now - r.position) / h;
+            r.position = now;
             r.cornersFresh = true;
             float flat = std::sqrt(r.velocity.x * r.velocity.x + r.velocity.z * r.velocity.z);
             if (flat > kFacingMinSpeed && r.def.angularSpeed > 0.0f) {
@@ -605,9 +630,10 @@ AgentId NavCrowd::AddAgent(const AgentDef& def) {
     auto nonNegative = [](float v) { return std::isfinite(v) && v > 0.0f ? v : 0.0f; };
     d.radius = positive(d.radius, 0.5f);
     if (d.radius > m.settings.maxAgentRadius) {
-        log::WarningOnce("navigation.radius-clamped", "navigation: agent radius " + std::to_string(d.radius) +
-                                                          " m clamped to CrowdSettings::maxAgentRadius " +
-                                                          std::to_string(m.settings.maxAgentRadius) + " m");
+        char buf[160];
+        std::snprintf(buf, sizeof buf, "navigation: agent radius %.2f m clamped to CrowdSettings::maxAgentRadius %.2f m",
+                      static_cast<double>(d.radius), static_cast<double>(m.settings.maxAgentRadius));
+        log::WarningOnce("navigation.radius-clamped", buf);
         d.radius = m.settings.maxAgentRadius;
     }
     d.height = positive(d.height, 2.0f);
@@ -696,6 +722,8 @@ bool NavCrowd::SetDestination(AgentId agent, Vec3 destination) {
 
     // Asked again for where it is already going (or has arrived): nothing changes.
     bool same = r.goal != Goal::None && r.goal != Goal::Failed && Distance(p, r.requested) < 1e-3f;
+    // The pause between searches toward an unreachable point is for that point only.
+    if (r.retryIn > 0.0f && Distance(p, r.requested) > kSlideLimit) r.retryIn = 0.0f;
     r.requested = p;
     r.requestedRef = ref;
     if (same) return true;

@@ -46,7 +46,7 @@ public:
     bool SetDestination(AgentId agent, Vec3 destination);
     // Forgets the destination; the agent slows to a stop.
     void ResetPath(AgentId agent);
-    // Where the agent is going (the mesh point actually aimed at).
+    // Where the agent is going: the mesh point actually aimed at (its own position with none).
     Vec3 GetDestination(AgentId agent) const;
     PathStatus GetPathStatus(AgentId agent) const;
     // A path to the current destination exists and the agent has not arrived yet.
