@@ -1,4 +1,6 @@
+#include "platform/ui/text.h"
 #include "ui/UIManager.h"
 
-// Until the UI toolkit's text label is linked in, labels are not written.
-void __attribute__((weak)) UIManager::SetLabel(engine::Text*, const std::string&) {}
+void UIManager::SetLabel(engine::Text* label, const std::string& text) {
+    if (label) label->text = text;
+}

@@ -18,7 +18,7 @@ struct Rgb {
     int r, g, b;
 };
 
-Rgb At(const Image& img, int x, int y) {
+Rgb At(const PixelImage& img, int x, int y) {
     const uint8_t* p = &img.pixels[(size_t(y) * size_t(img.width) + size_t(x)) * 4];
     return {p[0], p[1], p[2]};
 }
@@ -30,7 +30,7 @@ bool Near(Rgb a, Rgb b, int tol) {
 }
 
 // Pixels in [x0,x1) x [y0,y1) within `tol` of `c`.
-int CountNear(const Image& img, int x0, int y0, int x1, int y1, Rgb c, int tol) {
+int CountNear(const PixelImage& img, int x0, int y0, int x1, int y1, Rgb c, int tol) {
     int n = 0;
     for (int y = y0; y < y1; ++y)
         for (int x = x0; x < x1; ++x) n += Near(At(img, x, y), c, tol);
@@ -69,7 +69,7 @@ protected:
     }
 
     Window window;
-    Renderer renderer;
+    RenderDevice renderer;
 };
 
 TEST_F(RenderGl, LitBoxAndFigureFillTheFrameAtTheWindowSize) {
@@ -87,7 +87,7 @@ TEST_F(RenderGl, LitBoxAndFigureFillTheFrameAtTheWindowSize) {
     FigureJoints joints;
     BuildFigure(style, PoseLocomotion(0.5f, 0.2f), &joints);
     ASSERT_TRUE(renderer.WorldToScreen(joints.headCentre + Vec3{0.9f, 0, 0}, headPx));
-    Image img = renderer.ReadPixels();
+    PixelImage img = renderer.ReadPixels();
 
     PixelSize size = window.DrawableSize();
     ASSERT_EQ(img.width, size.width);
@@ -128,7 +128,7 @@ TEST_F(RenderGl, ShadowDarkensTheFloorUnderABox) {
     Vec2 under, away;
     ASSERT_TRUE(renderer.WorldToScreen({0, 0, -0.15f}, under));
     ASSERT_TRUE(renderer.WorldToScreen({1.6f, 0, -0.15f}, away));
-    Image img = renderer.ReadPixels();
+    PixelImage img = renderer.ReadPixels();
     int dark = Luma(At(img, int(under.x), int(under.y)));
     int lit = Luma(At(img, int(away.x), int(away.y)));
     EXPECT_LT(dark, lit - 40) << "shadowed " << dark << " vs lit " << lit;
@@ -136,7 +136,7 @@ TEST_F(RenderGl, ShadowDarkensTheFloorUnderABox) {
 
 struct FillCase {
     const char* name;
-    UiFill fill;
+    UiFillDraw fill;
     float expected;  // fraction of the quad covered
 };
 
@@ -145,12 +145,12 @@ class RenderGlFill : public RenderGl, public ::testing::WithParamInterface<FillC
 TEST_P(RenderGlFill, FilledQuadCoversItsAmount) {
     const FillCase& c = GetParam();
     BeginUiFrame();
-    UiQuad q;
+    UiQuadDraw q;
     q.rect = {100, 200, 200, 200};
     q.fill = c.fill;
     renderer.DrawUiQuad(q);
     renderer.EndFrame();
-    Image img = renderer.ReadPixels();
+    PixelImage img = renderer.ReadPixels();
     int white = CountNear(img, 100, 200, 300, 400, {255, 255, 255}, 60);
     EXPECT_NEAR(float(white) / 40000.0f, c.expected, 0.02f);
     EXPECT_EQ(CountNear(img, 0, 0, 100, 960, {255, 255, 255}, 60), 0) << "nothing drawn outside the rect";
@@ -166,12 +166,12 @@ INSTANTIATE_TEST_SUITE_P(Fills, RenderGlFill,
 
 TEST_F(RenderGl, RadialFillStartsAtItsOriginAndSweepsClockwise) {
     BeginUiFrame();
-    UiQuad q;
+    UiQuadDraw q;
     q.rect = {100, 200, 200, 200};
     q.fill = {FillType::Radial, 0.25f, 0, true};  // from the bottom, a quarter clockwise: the bottom-left quadrant
     renderer.DrawUiQuad(q);
     renderer.EndFrame();
-    Image img = renderer.ReadPixels();
+    PixelImage img = renderer.ReadPixels();
     EXPECT_GT(CountNear(img, 110, 310, 190, 390, {255, 255, 255}, 60), 6000) << "bottom-left filled";
     EXPECT_EQ(CountNear(img, 210, 310, 290, 390, {255, 255, 255}, 60), 0) << "bottom-right empty";
     EXPECT_EQ(CountNear(img, 110, 210, 190, 290, {255, 255, 255}, 60), 0) << "top-left empty";
@@ -185,7 +185,7 @@ TEST_F(RenderGl, TextDrawsGlyphPixelsInsideItsMeasuredBox) {
     BeginUiFrame();
     renderer.DrawText(font, "Gallery 42K", {50, 300}, 48, Color::White());
     renderer.EndFrame();
-    Image img = renderer.ReadPixels();
+    PixelImage img = renderer.ReadPixels();
     int boxW = int(size.x) + 2, boxH = int(size.y) + 2;
     int inside = boxW * boxH - CountNear(img, 49, 299, 49 + boxW, 299 + boxH, {0, 0, 0}, 40);
     int total = img.width * img.height - CountNear(img, 0, 0, img.width, img.height, {0, 0, 0}, 40);
@@ -204,12 +204,12 @@ TEST_F(RenderGl, UpdatedTextureRegionShowsOnScreen) {
     for (size_t i = 0; i < red.size(); i += 4) red[i] = 255, red[i + 3] = 255;
     ASSERT_TRUE(renderer.UpdateTexture(tex, 4, 0, 4, 4, red.data()));  // top-right quarter
     BeginUiFrame();
-    UiQuad q;
+    UiQuadDraw q;
     q.rect = {0, 0, 400, 400};
     q.texture = tex;
     renderer.DrawUiQuad(q);
     renderer.EndFrame();
-    Image img = renderer.ReadPixels();
+    PixelImage img = renderer.ReadPixels();
     EXPECT_TRUE(Near(At(img, 300, 100), {255, 0, 0}, 10)) << "top-right painted red";
     EXPECT_TRUE(Near(At(img, 100, 100), {255, 255, 255}, 10));
     EXPECT_TRUE(Near(At(img, 300, 300), {255, 255, 255}, 10));
@@ -221,10 +221,10 @@ TEST_F(RenderGl, ScreenshotPngRoundTrips) {
     renderer.DrawMesh(renderer.PrimitiveMesh(Primitive::Sphere), m, Mat4::TRS({0, 1, 0}, {}, Vec3::One() * 1.5f));
     renderer.DrawEmoji(EmojiFace::LaughCry, {0, 2.2f, 0}, 0.8f);
     renderer.EndFrame();
-    Image img = renderer.ReadPixels();
+    PixelImage img = renderer.ReadPixels();
     std::filesystem::path path = std::filesystem::temp_directory_path() / ("havoc-shot-" + std::to_string(::getpid()) + ".png");
     ASSERT_TRUE(renderer.SaveScreenshotPng(path.string())) << renderer.Error();
-    Image back = LoadPng(path.string());
+    PixelImage back = LoadPng(path.string());
     std::filesystem::remove(path);
     ASSERT_EQ(back.width, img.width);
     ASSERT_EQ(back.height, img.height);

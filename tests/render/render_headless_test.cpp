@@ -22,7 +22,7 @@ protected:
         mat = renderer.CreateMaterial({});
         box = renderer.PrimitiveMesh(Primitive::Box);
     }
-    Renderer renderer;
+    RenderDevice renderer;
     MaterialHandle mat;
     MeshHandle box;
 };
@@ -142,6 +142,23 @@ TEST(ShaderSource, SwapsTheHeaderForGles) {
     EXPECT_NE(es.find("void main()"), std::string::npos);
     std::string desktop = ShaderSourceFor(GlslTarget::Desktop330, src);
     EXPECT_EQ(desktop, src);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RendererUninitialised, DrawsNothingAndDoesNotCrash) {
+    engine::log::SetQuiet(true);
+    engine::RenderDevice r;
+    r.BeginFrame(engine::FrameDef{});
+    r.DrawBillboard({});
+    r.DrawUiQuad({});
+    r.DrawMesh({}, {}, engine::Mat4{});
+    r.EndFrame();
+    EXPECT_FALSE(r.CreateMaterial({}));
+    EXPECT_EQ(r.LastFrameStats().billboards, 0);
+    EXPECT_TRUE(r.ReadPixels().Empty());
 }
 
 }  // namespace

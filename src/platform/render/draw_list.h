@@ -27,8 +27,8 @@ struct DrawList {
     CameraMatrices camera;
     std::vector<MeshDraw> meshes;
     std::vector<Billboard> billboards;
-    std::vector<Decal> decals;
-    std::vector<UiQuad> ui;  // in submission order, text already split into glyph quads
+    std::vector<DecalDraw> decals;
+    std::vector<UiQuadDraw> ui;  // in submission order, text already split into glyph quads
     FrameStats stats;
 
     void Clear() {
@@ -41,6 +41,6 @@ struct DrawList {
 };
 
 // Computes the camera's matrices for a drawable of `viewport` pixels.
-CameraMatrices ComputeCameraMatrices(const Camera& camera, PixelSize viewport);
+CameraMatrices ComputeCameraMatrices(const RenderCamera& camera, PixelSize viewport);
 
 }  // namespace engine

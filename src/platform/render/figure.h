@@ -1,6 +1,6 @@
 // The articulated figures: a friendly humanoid built from primitives (bean body, sphere head,
 // capsule limbs) posed from a FigurePose. BuildFigure is pure data so it can be checked without
-// a GPU; Renderer::DrawFigure turns the parts into instanced mesh draws.
+// a GPU; RenderDevice::DrawFigure turns the parts into instanced mesh draws.
 #pragma once
 
 #include <array>

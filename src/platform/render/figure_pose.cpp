@@ -172,18 +172,18 @@ FigurePose PoseWatching(int variant, float phase) {
             p.elbowL = p.elbowR = 95;
             p.head = {-4, 6 * sway, 0};
             break;
-        case 1:  // arms crossed
-            p.shoulderL = {-35, -40, -12};
-            p.shoulderR = {-32, 40, 12};
-            p.elbowL = p.elbowR = 115;
-            p.head = {2, 0, 4 * sway};
+        case 1:  // hands clasped in front
+            p.shoulderL = {-18, 0, 14};
+            p.shoulderR = {-18, 0, -14};
+            p.elbowL = p.elbowR = 62;
+            p.head = {4, 0, 4 * sway};
             break;
-        case 2:  // hand on chin, thinking
-            p.shoulderR = {-45, 25, 10};
-            p.elbowR = 145;
-            p.shoulderL = {-30, -45, -10};
-            p.elbowL = 95;
-            p.head = {8, 0, 7 + 2 * sway};
+        case 2:  // hand on chin, thinking, the other arm across the belly
+            p.shoulderR = {-28, 0, -18};
+            p.elbowR = 138;
+            p.shoulderL = {-22, 0, 16};
+            p.elbowL = 88;
+            p.head = {10, 0, 7 + 2 * sway};
             p.spine = {4, 0, 0};
             break;
         case 3:  // pointing at the exhibit
@@ -260,8 +260,8 @@ FigurePose PoseShrug(float t) {
     t = std::isfinite(t) ? Clamp01(t) : 0.0f;
     float e = Smooth(std::sin(t * kPi));
     FigurePose p = Idle(0);
-    p.shoulderL = {-10 * e, 55 * e, -12 - 18 * e};
-    p.shoulderR = {-10 * e, -55 * e, 12 + 18 * e};
+    p.shoulderL = {-10 * e, -55 * e, -12 - 18 * e};
+    p.shoulderR = {-10 * e, 55 * e, 12 + 18 * e};
     p.elbowL = p.elbowR = 12 + 80 * e;
     p.head = {-4 * e, 0, 12 * e};
     p.spine = {-4 * e, 0, 0};

@@ -3,6 +3,7 @@
 // At zero every limb hangs straight down and the figure faces +Z.
 //   shoulder / leg x: negative swings the limb forward (-90 = pointing forward, -180 = up)
 //   shoulder z: positive moves the right arm out to the side, negative the left arm
+//   shoulder / leg y: twists the limb about its own length first (turning the elbow's hinge)
 //   elbow: positive bends the forearm forward; knee: positive bends the shin backward
 //   spine / head x: positive leans forward; y turns right; z tilts
 //   hips: rotates the whole body about the pelvis (x = -90 lies on the back)

@@ -331,8 +331,8 @@ public:
         stats.meshBatches = int(opaque_.size() + transparent_.size());
     }
 
-    Image ReadPixels(PixelSize size) override {
-        Image img;
+    PixelImage ReadPixels(PixelSize size) override {
+        PixelImage img;
         if (size.width <= 0 || size.height <= 0) return img;
         img.width = size.width;
         img.height = size.height;
@@ -494,6 +494,8 @@ private:
 
         items_.clear();
         casterItems_.clear();
+        // Projected size in pixels of one metre at depth 1, for picking the far versions.
+        float pixelsPerUnitAtDepth1 = std::fabs(list.camera.projection.at(1, 1)) * 0.5f * float(list.viewport.height);
         for (uint32_t i = 0; i < list.meshes.size(); ++i) {
             const MeshDraw& d = list.meshes[i];
             const MeshRecord* mesh = res_->meshes.Get(d.mesh);
@@ -509,9 +511,11 @@ private:
             if (caster) casterItems_.push_back({uint64_t(mesh->shadowGpu ? mesh->shadowGpu : mesh->gpu), 0, i});
             if (!SphereVisible(camPlanes, c, r)) continue;
             float depth = Dot(c - list.camera.position, list.camera.forward);
+            uint32_t gpu = mesh->gpu;
+            if (mesh->farGpu && r * pixelsPerUnitAtDepth1 < mesh->farBelowPixels * std::max(depth, 1e-3f)) gpu = mesh->farGpu;
             bool textured = res_->textures.Get(mat->def.texture) != nullptr;
             // Opaque: group by program, material and mesh; nearest first inside each group.
-            uint64_t key = (uint64_t(textured) << 62) | (uint64_t(d.material.index & 0x3FFFFFFF) << 32) | mesh->gpu;
+            uint64_t key = (uint64_t(textured) << 62) | (uint64_t(d.material.index & 0x3FFFFFFF) << 32) | gpu;
             if (mat->def.transparent) key |= 1ull << 63;
             // Large things (floors, walls) are sorted by their far side so they come after what
             // stands on them.
@@ -587,7 +591,7 @@ private:
         glClear(GL_DEPTH_BUFFER_BIT);
         glUseProgram(shadow_.id);
         glUniformMatrix4fv(shadowLightViewProj_, 1, GL_FALSE, lightViewProj_.m);
-        glDisable(GL_CULL_FACE);
+        glEnable(GL_CULL_FACE);
         glEnable(GL_POLYGON_OFFSET_FILL);
         glPolygonOffset(1.5f, 3.0f);
         for (const Batch& b : shadowBatches_) {
@@ -596,6 +600,7 @@ private:
             stats.drawCalls++;
         }
         glDisable(GL_POLYGON_OFFSET_FILL);
+        glDisable(GL_CULL_FACE);
     }
 
     void SetLitUniforms(const DrawList& list, bool shadows) {
@@ -690,7 +695,7 @@ private:
         Vec3 toLight = -l.direction.Normalized();
         sprites_.clear();
         runs_.clear();
-        for (const Decal& d : list.decals) {
+        for (const DecalDraw& d : list.decals) {
             Vec3 n = d.normal.Normalized();
             Vec3 ref = std::fabs(n.y) < 0.99f ? Vec3{0, 1, 0} : Vec3{0, 0, 1};
             Vec3 t = Cross(ref, n).Normalized();
@@ -703,7 +708,7 @@ private:
             float wrap = std::clamp(Dot(n, toLight) * 0.5f + 0.5f, 0.0f, 1.0f);
             wrap *= wrap;
             float amb = Lerp(Linear(l.groundAmbient.g), Linear(l.ambient.g), n.y * 0.5f + 0.5f) * l.ambientIntensity;
-            float lightF = std::sqrt(std::clamp(wrap * l.intensity * Linear(l.color.g) + amb, 0.0f, 1.0f));
+            float lightF = d.unlit ? 1.0f : std::sqrt(std::clamp(wrap * l.intensity * Linear(l.color.g) + amb, 0.0f, 1.0f));
             uint8_t rgba[4] = {Byte(d.color.r * lightF), Byte(d.color.g * lightF), Byte(d.color.b * lightF), Byte(d.color.a)};
             const Rect& uv = d.uv;
             PutSprite(sprites_, c - hx + hy, uv.x, uv.y, rgba);
@@ -765,7 +770,7 @@ private:
         if (list.ui.empty()) return;
         uiVerts_.clear();
         runs_.clear();
-        for (const UiQuad& q : list.ui) {
+        for (const UiQuadDraw& q : list.ui) {
             uint8_t rgba[4] = {Byte(q.color.r), Byte(q.color.g), Byte(q.color.b), Byte(q.color.a)};
             float fill[4] = {float(int(q.fill.type)), std::clamp(q.fill.amount, 0.0f, 1.0f), float(q.fill.origin),
                              q.fill.clockwise ? 1.0f : 0.0f};

@@ -30,7 +30,7 @@ public:
         stats.shadowCasters = list.frame.light.shadows ? casters : 0;
         stats.drawCalls = 0;
     }
-    Image ReadPixels(PixelSize) override { return {}; }
+    PixelImage ReadPixels(PixelSize) override { return {}; }
 
 private:
     uint32_t next_ = 1;

@@ -13,7 +13,7 @@
 
 namespace engine {
 
-bool SavePng(const Image& image, const std::string& path, std::string* error) {
+bool SavePng(const PixelImage& image, const std::string& path, std::string* error) {
     if (image.Empty() || image.pixels.size() < size_t(image.width) * size_t(image.height) * 4) {
         if (error) *error = "no pixels to save";
         return false;
@@ -25,8 +25,8 @@ bool SavePng(const Image& image, const std::string& path, std::string* error) {
     return true;
 }
 
-Image LoadPng(const std::string& path, std::string* error) {
-    Image img;
+PixelImage LoadPng(const std::string& path, std::string* error) {
+    PixelImage img;
     int w = 0, h = 0, n = 0;
     unsigned char* data = stbi_load(path.c_str(), &w, &h, &n, 4);
     if (!data) {

@@ -7,8 +7,8 @@
 
 namespace engine {
 
-bool SavePng(const Image& image, const std::string& path, std::string* error = nullptr);
+bool SavePng(const PixelImage& image, const std::string& path, std::string* error = nullptr);
 // Loads any PNG as RGBA8; an empty image (and `error`) when the file is missing or not a PNG.
-Image LoadPng(const std::string& path, std::string* error = nullptr);
+PixelImage LoadPng(const std::string& path, std::string* error = nullptr);
 
 }  // namespace engine

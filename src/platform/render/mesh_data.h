@@ -18,6 +18,16 @@ struct Vertex {
     Vec2 uv;
 };
 
+struct MeshData;
+
+// Coarser versions of a mesh: for the shadow map (only the silhouette matters there) and for
+// when its bounding sphere is smaller than `farBelowPixels` in radius on screen.
+struct MeshLods {
+    const MeshData* shadow = nullptr;
+    const MeshData* far = nullptr;
+    float farBelowPixels = 24;
+};
+
 struct MeshData {
     std::vector<Vertex> vertices;
     std::vector<uint32_t> indices;  // triangles

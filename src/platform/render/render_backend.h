@@ -1,4 +1,4 @@
-// Internal: what the GL and headless backends provide to the Renderer front end.
+// Internal: what the GL and headless backends provide to the RenderDevice front end.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +13,8 @@ namespace engine {
 struct MeshRecord {
     uint32_t gpu = 0;
     uint32_t shadowGpu = 0;  // coarser stand-in for the shadow pass; 0 = the mesh itself
+    uint32_t farGpu = 0;     // coarser version for when the mesh is small on screen; 0 = none
+    float farBelowPixels = 0;
     Vec3 boundsCentre;
     float boundsRadius = 0;
     int indexCount = 0;
@@ -47,7 +49,7 @@ public:
     virtual void UpdateTexture(uint32_t id, TextureFormat format, int x, int y, int w, int h, const uint8_t* pixels) = 0;
     virtual void DestroyTexture(uint32_t id) = 0;
     virtual void Render(const DrawList& list, const ResourceTables& res, FrameStats& stats) = 0;
-    virtual Image ReadPixels(PixelSize size) = 0;
+    virtual PixelImage ReadPixels(PixelSize size) = 0;
 };
 
 std::unique_ptr<RenderBackend> MakeGlRenderBackend();

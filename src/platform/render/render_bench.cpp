@@ -14,7 +14,7 @@
 namespace engine {
 
 struct BenchScene::Impl {
-    Renderer& r;
+    RenderDevice& r;
     std::vector<MaterialHandle> materials;
     MaterialHandle floor, wall, canvas, glass;
     TextureHandle canvasTex;
@@ -26,12 +26,12 @@ struct BenchScene::Impl {
         Color tint;
     };
     std::vector<Prop> props;
-    explicit Impl(Renderer& renderer) : r(renderer) {}
+    explicit Impl(RenderDevice& renderer) : r(renderer) {}
 };
 
-BenchScene::BenchScene(Renderer& renderer) : impl_(new Impl(renderer)) {
+BenchScene::BenchScene(RenderDevice& renderer) : impl_(new Impl(renderer)) {
     Impl& s = *impl_;
-    Renderer& r = s.r;
+    RenderDevice& r = s.r;
     const Color palette[] = {{0.98f, 0.72f, 0.7f}, {0.7f, 0.85f, 0.98f}, {0.75f, 0.93f, 0.78f}, {0.99f, 0.9f, 0.62f},
                              {0.85f, 0.76f, 0.96f}, {0.98f, 0.82f, 0.62f}, {0.9f, 0.9f, 0.92f}, {0.6f, 0.75f, 0.9f}};
     for (const Color& c : palette) s.materials.push_back(r.CreateMaterial({c}));
@@ -93,7 +93,7 @@ BenchScene::~BenchScene() { delete impl_; }
 
 void BenchScene::Submit(float t) {
     Impl& s = *impl_;
-    Renderer& r = s.r;
+    RenderDevice& r = s.r;
     FrameDef f;
     f.camera.position = {0, 15, -22};
     f.camera.rotation = Quat::Euler(38, 0, 0);
@@ -126,7 +126,7 @@ void BenchScene::Submit(float t) {
         r.DrawBillboard(b);
     }
     for (int i = 0; i < 10; ++i) {
-        Decal d;
+        DecalDraw d;
         d.position = {-8 + float(i) * 1.7f, 0.001f, -4};
         d.size = {1.2f, 1.2f};
         d.rotation = float(i) * 37;
@@ -138,7 +138,7 @@ void BenchScene::Submit(float t) {
     r.DrawUiQuad({20 * k, 20 * k, 300 * k, 90 * k}, {}, {0, 0, 1, 1}, {0, 0, 0, 0.35f});
     r.DrawText(s.font, "$ 1250K", {40 * k, 65 * k}, 56 * k, Color::White(), TextAlign::Left);
     r.DrawText(s.font, "LEVEL 7", {W * 0.5f, 60 * k}, 64 * k, {1, 0.95f, 0.7f}, TextAlign::Top);
-    UiFill radial{FillType::Radial, std::fmod(t, 1.0f), 2, true};
+    UiFillDraw radial{FillType::Radial, std::fmod(t, 1.0f), 2, true};
     r.DrawUiQuad({W - 200 * k, 30 * k, 160 * k, 160 * k}, r.CircleTexture(), {0, 0, 1, 1}, {1, 0.8f, 0.3f}, radial);
     for (int i = 0; i < 20; ++i)
         r.DrawUiQuad({40 * k + float(i) * 48 * k, H - 120 * k, 40 * k, 40 * k}, r.CircleTexture(), {0, 0, 1, 1},
@@ -183,7 +183,7 @@ RenderBenchResult RunRenderBench(int frames, int width, int height) {
         out.error = window.Error();
         return out;
     }
-    Renderer renderer;
+    RenderDevice renderer;
     if (!renderer.Init(&window)) {
         out.error = renderer.Error();
         return out;

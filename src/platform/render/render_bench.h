@@ -9,7 +9,7 @@
 
 namespace engine {
 
-class Renderer;
+class RenderDevice;
 
 struct RenderBenchResult {
     bool ok = false;
@@ -28,7 +28,7 @@ RenderBenchResult RunRenderBench(int frames, int width = 1080, int height = 1920
 // The bench scene on its own, for tests and tools that bring their own renderer.
 class BenchScene {
 public:
-    explicit BenchScene(Renderer& renderer);
+    explicit BenchScene(RenderDevice& renderer);
     ~BenchScene();
     // Submits one whole frame (BeginFrame..EndFrame) at `time` seconds.
     void Submit(float time);

@@ -19,7 +19,7 @@ struct Rect {
 
 // Either explicit matrices or a position/rotation/field of view; the aspect comes from the
 // drawable size.
-struct Camera {
+struct RenderCamera {
     Vec3 position{0, 1.6f, -5};
     Quat rotation;            // forward is +Z of this rotation
     float fovY = 60;          // degrees, vertical
@@ -41,7 +41,7 @@ struct DirectionalLight {
 };
 
 struct FrameDef {
-    Camera camera;
+    RenderCamera camera;
     DirectionalLight light;
     Color clearColor{0.93f, 0.9f, 0.88f};
 };
@@ -73,19 +73,19 @@ enum class FillType { None, Horizontal, Vertical, Radial };
 // Like a filled UI image: `amount` 0..1 of the quad stays visible. Origins: horizontal
 // 0 = left, 1 = right; vertical 0 = bottom, 1 = top; radial 0 = bottom, 1 = right, 2 = top,
 // 3 = left (where the sweep starts).
-struct UiFill {
+struct UiFillDraw {
     FillType type = FillType::None;
     float amount = 1;
     int origin = 0;
     bool clockwise = true;
 };
 
-struct UiQuad {
+struct UiQuadDraw {
     Rect rect;                       // pixels, top-left origin
     TextureHandle texture;           // none = flat colour
     Rect uv{0, 0, 1, 1};             // texture sub-rectangle, v down
     Color color = Color::White();
-    UiFill fill;
+    UiFillDraw fill;
     float rotation = 0;              // degrees, clockwise on screen, around the pivot
     Vec2 pivot{0.5f, 0.5f};          // fraction of the rect
 };
@@ -116,7 +116,7 @@ struct Billboard {
 };
 
 // A textured quad laid on a surface (paint splashes): centred on `position`, facing along `normal`.
-struct Decal {
+struct DecalDraw {
     TextureHandle texture;
     Rect uv{0, 0, 1, 1};
     Vec3 position;
@@ -124,10 +124,11 @@ struct Decal {
     Vec2 size{1, 1};                 // metres
     float rotation = 0;              // degrees around the normal
     Color color = Color::White();
+    bool unlit = false;              // true: the colour as given (blob shadows); false: lit like the ground
 };
 
 // RGBA8 pixels, rows top to bottom.
-struct Image {
+struct PixelImage {
     int width = 0, height = 0;
     std::vector<uint8_t> pixels;
     bool Empty() const { return width <= 0 || height <= 0 || pixels.empty(); }
@@ -135,9 +136,13 @@ struct Image {
 
 enum class RenderBackendKind { Auto, Gl, Headless };
 
+// How figures cast shadows: a soft blob decal under each (cheap) or into the shadow map.
+enum class FigureShadows { Blob, Map };
+
 struct RenderDef {
     RenderBackendKind backend = RenderBackendKind::Auto;  // Auto: GL when the window has a context
     int shadowMapSize = 1024;
+    FigureShadows figureShadows = FigureShadows::Blob;
     int headlessWidth = 540, headlessHeight = 960;         // used when there is no window
 };
 

@@ -44,7 +44,7 @@ bool Finite(const Mat4& m) {
 
 }  // namespace
 
-CameraMatrices ComputeCameraMatrices(const Camera& cam, PixelSize viewport) {
+CameraMatrices ComputeCameraMatrices(const RenderCamera& cam, PixelSize viewport) {
     CameraMatrices c;
     float aspect = viewport.height > 0 ? float(viewport.width) / float(viewport.height) : 1.0f;
     if (cam.useMatrices) {
@@ -66,10 +66,10 @@ CameraMatrices ComputeCameraMatrices(const Camera& cam, PixelSize viewport) {
     return c;
 }
 
-Renderer::Renderer() = default;
-Renderer::~Renderer() { Shutdown(); }
+RenderDevice::RenderDevice() = default;
+RenderDevice::~RenderDevice() { Shutdown(); }
 
-bool Renderer::Init(Window* window, const RenderDef& def) {
+bool RenderDevice::Init(Window* window, const RenderDef& def) {
     Shutdown();
     def_ = def;
     window_ = window;
@@ -83,7 +83,7 @@ bool Renderer::Init(Window* window, const RenderDef& def) {
     }
     backend_ = wantGl ? MakeGlRenderBackend() : MakeHeadlessRenderBackend();
     if (!backend_->Init(def, error_)) {
-        log::Error("Renderer: " + error_);
+        log::Error("RenderDevice: " + error_);
         backend_.reset();
         return false;
     }
@@ -92,11 +92,12 @@ bool Renderer::Init(Window* window, const RenderDef& def) {
     return true;
 }
 
-void Renderer::Shutdown() {
+void RenderDevice::Shutdown() {
     if (backend_ && res_) {
         res_->meshes.ForEach([&](MeshHandle, MeshRecord& m) {
             backend_->DestroyMesh(m.gpu);
             if (m.shadowGpu) backend_->DestroyMesh(m.shadowGpu);
+            if (m.farGpu) backend_->DestroyMesh(m.farGpu);
         });
         res_->textures.ForEach([&](TextureHandle, TextureRecord& t) { backend_->DestroyTexture(t.gpu); });
     }
@@ -108,9 +109,9 @@ void Renderer::Shutdown() {
     inFrame_ = false;
 }
 
-bool Renderer::IsHeadless() const { return !backend_ || backend_->IsHeadless(); }
+bool RenderDevice::IsHeadless() const { return !backend_ || backend_->IsHeadless(); }
 
-void Renderer::CreateBuiltins() {
+void RenderDevice::CreateBuiltins() {
     TextureDef white;
     white.width = white.height = 1;
     white.pixels = {255, 255, 255, 255};
@@ -123,31 +124,40 @@ void Renderer::CreateBuiltins() {
     circle_ = CreateTexture(GenerateCircleTexture(128, 0));
     ring_ = CreateTexture(GenerateCircleTexture(128, 0.22f));
 
+    // Smooth shading carries the roundness; triangles cost more than pixels on software GL, so
+    // each primitive has coarse versions for shadows and for when it is small on screen.
+    auto lod = [&](const MeshData& mesh, const MeshData& coarse, float farBelowPixels) {
+        return CreateMesh(mesh, {&coarse, &coarse, farBelowPixels});
+    };
     primitives_[int(Primitive::Box)] = CreateMesh(GenBox());
-    primitives_[int(Primitive::Sphere)] = CreateMesh(GenSphere(0.5f, 20, 14));
-    primitives_[int(Primitive::Capsule)] = CreateMesh(GenCapsule(0.5f, 2.0f, 16, 5));
-    primitives_[int(Primitive::Cylinder)] = CreateMesh(GenCylinder(0.5f, 1.0f, 20));
+    primitives_[int(Primitive::Sphere)] = lod(GenSphere(0.5f, 16, 10), GenSphere(0.5f, 8, 5), 40);
+    primitives_[int(Primitive::Capsule)] = lod(GenCapsule(0.5f, 2.0f, 14, 3), GenCapsule(0.5f, 2.0f, 8, 1), 40);
+    primitives_[int(Primitive::Cylinder)] = lod(GenCylinder(0.5f, 1.0f, 18), GenCylinder(0.5f, 1.0f, 8), 40);
     primitives_[int(Primitive::Plane)] = CreateMesh(GenPlane(1, 1, 1));
-    primitives_[int(Primitive::Cone)] = CreateMesh(GenCone(0.5f, 1.0f, 20));
+    primitives_[int(Primitive::Cone)] = lod(GenCone(0.5f, 1.0f, 18), GenCone(0.5f, 1.0f, 8), 40);
 
     // Figures are drawn many times per frame: keep their parts low-poly, with coarser stand-ins
     // for the shadow map and no shadows from the small details.
     using D = FigureDimensions;
-    auto figure = [&](FigureMesh m, const MeshData& mesh, const MeshData& proxy) {
-        figureMeshes_[int(m)] = CreateMesh(mesh, &proxy);
+    // Three levels each: near, far (a figure under ~200 px tall) and the shadow stand-in.
+    auto figure = [&](FigureMesh m, const MeshData& near, const MeshData& far, const MeshData& shadow) {
+        figureMeshes_[int(m)] = CreateMesh(near, {&shadow, &far, 18});
     };
     MeshData coarseSphere = GenSphere(0.5f, 6, 4);
-    figure(FigureMesh::Sphere, GenSphere(0.5f, 12, 8), coarseSphere);
-    figure(FigureMesh::SmallSphere, GenSphere(0.5f, 8, 5), coarseSphere);
-    figure(FigureMesh::Eye, GenSphere(0.5f, 6, 4), coarseSphere);
-    figure(FigureMesh::Torso, GenCapsule(0.18f, 0.56f, 10, 3), GenCapsule(0.18f, 0.56f, 6, 1));
-    figure(FigureMesh::UpperArm, LimbMesh(D::armRadius, D::upperArm, 7, 2), LimbMesh(D::armRadius, D::upperArm, 5, 1));
-    figure(FigureMesh::Forearm, LimbMesh(D::armRadius * 0.92f, D::forearm, 7, 2),
-           LimbMesh(D::armRadius * 0.92f, D::forearm, 5, 1));
-    figure(FigureMesh::Thigh, LimbMesh(D::legRadius, D::thigh, 7, 2), LimbMesh(D::legRadius, D::thigh, 5, 1));
-    figure(FigureMesh::Shin, LimbMesh(D::legRadius * 0.9f, D::shin, 7, 2), LimbMesh(D::legRadius * 0.9f, D::shin, 5, 1));
-    figure(FigureMesh::Box, GenBox(), GenBox());
-    figure(FigureMesh::Cylinder, GenCylinder(0.5f, 1.0f, 10), GenCylinder(0.5f, 1.0f, 6));
+    figure(FigureMesh::Sphere, GenSphere(0.5f, 12, 8), GenSphere(0.5f, 8, 5), coarseSphere);
+    figure(FigureMesh::SmallSphere, GenSphere(0.5f, 8, 5), GenSphere(0.5f, 5, 3), coarseSphere);
+    figure(FigureMesh::Eye, GenSphere(0.5f, 6, 4), GenSphere(0.5f, 4, 2), coarseSphere);
+    figure(FigureMesh::Torso, GenCapsule(0.18f, 0.56f, 10, 3), GenCapsule(0.18f, 0.56f, 7, 1),
+           GenCapsule(0.18f, 0.56f, 6, 1));
+    auto limb = [&](FigureMesh m, float radius, float length) {
+        figure(m, LimbMesh(radius, length, 8, 2), LimbMesh(radius, length, 5, 1), LimbMesh(radius, length, 4, 1));
+    };
+    limb(FigureMesh::UpperArm, D::armRadius, D::upperArm);
+    limb(FigureMesh::Forearm, D::armRadius * 0.92f, D::forearm);
+    limb(FigureMesh::Thigh, D::legRadius, D::thigh);
+    limb(FigureMesh::Shin, D::legRadius * 0.9f, D::shin);
+    figure(FigureMesh::Box, GenBox(), GenBox(), GenBox());
+    figure(FigureMesh::Cylinder, GenCylinder(0.5f, 1.0f, 12), GenCylinder(0.5f, 1.0f, 6), GenCylinder(0.5f, 1.0f, 6));
     figureMaterial_ = CreateMaterial({});
     MaterialDef detail;
     detail.castShadows = false;
@@ -156,7 +166,7 @@ void Renderer::CreateBuiltins() {
 
 // --- resources ---
 
-MeshHandle Renderer::CreateMesh(const MeshData& mesh, const MeshData* shadowProxy) {
+MeshHandle RenderDevice::CreateMesh(const MeshData& mesh, const MeshLods& lods) {
     if (!Ready()) return {};
     std::string why;
     if (!mesh.Validate(&why)) {
@@ -165,7 +175,11 @@ MeshHandle Renderer::CreateMesh(const MeshData& mesh, const MeshData* shadowProx
     }
     MeshRecord r;
     r.gpu = backend_->CreateMesh(mesh);
-    if (shadowProxy && shadowProxy->Validate()) r.shadowGpu = backend_->CreateMesh(*shadowProxy);
+    if (lods.shadow && lods.shadow->Validate()) r.shadowGpu = backend_->CreateMesh(*lods.shadow);
+    if (lods.far && lods.far->Validate()) {
+        r.farGpu = backend_->CreateMesh(*lods.far);
+        r.farBelowPixels = lods.farBelowPixels;
+    }
     Vec3 mn = mesh.boundsMin, mx = mesh.boundsMax;
     if (mn == Vec3{} && mx == Vec3{}) {
         MeshData copy = mesh;
@@ -179,21 +193,22 @@ MeshHandle Renderer::CreateMesh(const MeshData& mesh, const MeshData* shadowProx
     return res_->meshes.Add(r);
 }
 
-void Renderer::DestroyMesh(MeshHandle mesh) {
+void RenderDevice::DestroyMesh(MeshHandle mesh) {
     if (!Ready()) return;
     if (MeshRecord* r = res_->meshes.Get(mesh)) {
         backend_->DestroyMesh(r->gpu);
         if (r->shadowGpu) backend_->DestroyMesh(r->shadowGpu);
+        if (r->farGpu) backend_->DestroyMesh(r->farGpu);
         res_->meshes.Remove(mesh);
     }
 }
 
-MeshHandle Renderer::PrimitiveMesh(Primitive p) const {
+MeshHandle RenderDevice::PrimitiveMesh(Primitive p) const {
     int i = int(p);
     return i >= 0 && i < int(Primitive::Count) ? primitives_[i] : MeshHandle{};
 }
 
-TextureHandle Renderer::CreateTexture(const TextureDef& def) {
+TextureHandle RenderDevice::CreateTexture(const TextureDef& def) {
     if (!Ready()) return {};
     if (def.width <= 0 || def.height <= 0 || def.width > 8192 || def.height > 8192) {
         log::Error("CreateTexture: size " + std::to_string(def.width) + "x" + std::to_string(def.height) +
@@ -213,7 +228,7 @@ TextureHandle Renderer::CreateTexture(const TextureDef& def) {
     return res_->textures.Add(r);
 }
 
-bool Renderer::UpdateTexture(TextureHandle texture, int x, int y, int w, int h, const uint8_t* pixels) {
+bool RenderDevice::UpdateTexture(TextureHandle texture, int x, int y, int w, int h, const uint8_t* pixels) {
     if (!Ready()) return false;
     TextureRecord* r = res_->textures.Get(texture);
     if (!r) {
@@ -228,7 +243,7 @@ bool Renderer::UpdateTexture(TextureHandle texture, int x, int y, int w, int h, 
     return true;
 }
 
-void Renderer::DestroyTexture(TextureHandle texture) {
+void RenderDevice::DestroyTexture(TextureHandle texture) {
     if (!Ready()) return;
     if (TextureRecord* r = res_->textures.Get(texture)) {
         backend_->DestroyTexture(r->gpu);
@@ -236,33 +251,33 @@ void Renderer::DestroyTexture(TextureHandle texture) {
     }
 }
 
-PixelSize Renderer::TextureSize(TextureHandle texture) const {
+PixelSize RenderDevice::TextureSize(TextureHandle texture) const {
     const TextureRecord* r = res_ ? res_->textures.Get(texture) : nullptr;
     return r ? PixelSize{r->width, r->height} : PixelSize{};
 }
 
-MaterialHandle Renderer::CreateMaterial(const MaterialDef& def) {
+MaterialHandle RenderDevice::CreateMaterial(const MaterialDef& def) {
     if (!Ready()) return {};
     return res_->materials.Add({def});
 }
 
-bool Renderer::UpdateMaterial(MaterialHandle material, const MaterialDef& def) {
+bool RenderDevice::UpdateMaterial(MaterialHandle material, const MaterialDef& def) {
     MaterialRecord* r = res_ ? res_->materials.Get(material) : nullptr;
     if (!r) return false;
     r->def = def;
     return true;
 }
 
-const MaterialDef* Renderer::GetMaterial(MaterialHandle material) const {
+const MaterialDef* RenderDevice::GetMaterial(MaterialHandle material) const {
     const MaterialRecord* r = res_ ? res_->materials.Get(material) : nullptr;
     return r ? &r->def : nullptr;
 }
 
-void Renderer::DestroyMaterial(MaterialHandle material) {
+void RenderDevice::DestroyMaterial(MaterialHandle material) {
     if (res_) res_->materials.Remove(material);
 }
 
-FontHandle Renderer::LoadFont(const std::vector<std::string>& searchPaths) {
+FontHandle RenderDevice::LoadFont(const std::vector<std::string>& searchPaths) {
     auto font = std::make_unique<Font>();
     if (!font->Load(searchPaths)) {
         error_ = font->Error();
@@ -273,17 +288,17 @@ FontHandle Renderer::LoadFont(const std::vector<std::string>& searchPaths) {
     return fonts_.Add(std::move(slot));
 }
 
-Font* Renderer::GetFont(FontHandle font) {
+Font* RenderDevice::GetFont(FontHandle font) {
     FontSlot* s = fonts_.Get(font);
     return s ? s->font.get() : nullptr;
 }
 
-Vec2 Renderer::MeasureText(FontHandle font, std::string_view text, float pixelSize) {
+Vec2 RenderDevice::MeasureText(FontHandle font, std::string_view text, float pixelSize) {
     Font* f = GetFont(font);
     return f ? f->MeasureText(text, pixelSize) : Vec2{};
 }
 
-TextureHandle Renderer::FontAtlasTexture(FontHandle font, const FontAtlas& atlas) {
+TextureHandle RenderDevice::FontAtlasTexture(FontHandle font, const FontAtlas& atlas) {
     FontSlot* s = fonts_.Get(font);
     if (!s) return {};
     for (auto& [id, tex] : s->atlases)
@@ -301,9 +316,13 @@ TextureHandle Renderer::FontAtlasTexture(FontHandle font, const FontAtlas& atlas
 
 // --- frame ---
 
-PixelSize Renderer::ViewportSize() const { return list_.viewport; }
+PixelSize RenderDevice::ViewportSize() const { return list_.viewport; }
 
-void Renderer::BeginFrame(const FrameDef& frame) {
+void RenderDevice::BeginFrame(const FrameDef& frame) {
+    if (!Ready()) {
+        log::WarningOnce("render-not-ready", "BeginFrame before the renderer was initialised; nothing is drawn");
+        return;
+    }
     if (inFrame_) log::WarningOnce("render-begin-twice", "BeginFrame called twice without EndFrame; the first frame is dropped");
     list_.Clear();
     list_.frame = frame;
@@ -313,7 +332,7 @@ void Renderer::BeginFrame(const FrameDef& frame) {
     inFrame_ = true;
 }
 
-void Renderer::BeginFrame(const Camera& camera, const DirectionalLight& light, Color clearColor) {
+void RenderDevice::BeginFrame(const RenderCamera& camera, const DirectionalLight& light, Color clearColor) {
     FrameDef f;
     f.camera = camera;
     f.light = light;
@@ -321,7 +340,7 @@ void Renderer::BeginFrame(const Camera& camera, const DirectionalLight& light, C
     BeginFrame(f);
 }
 
-void Renderer::DrawMesh(MeshHandle mesh, MaterialHandle material, const Mat4& model, Color tint) {
+void RenderDevice::DrawMesh(MeshHandle mesh, MaterialHandle material, const Mat4& model, Color tint) {
     if (!inFrame_ || !Ready()) return;
     if (!res_->meshes.Get(mesh) || !res_->materials.Get(material)) {
         log::WarningOnce("draw-mesh-stale", "DrawMesh: mesh or material does not exist; not drawn");
@@ -335,18 +354,33 @@ void Renderer::DrawMesh(MeshHandle mesh, MaterialHandle material, const Mat4& mo
     list_.stats.meshDraws++;
 }
 
-void Renderer::DrawFigure(const FigureStyle& style, const FigurePose& pose, const Mat4& root) {
+void RenderDevice::DrawFigure(const FigureStyle& style, const FigurePose& pose, const Mat4& root) {
     if (!inFrame_ || !Ready()) return;
     FigureParts parts = BuildFigure(style, pose);
+    bool blob = def_.figureShadows == FigureShadows::Blob;
     for (int i = 0; i < parts.count; ++i) {
         const FigurePart& p = parts.parts[size_t(i)];
-        DrawMesh(figureMeshes_[int(p.mesh)], p.castsShadow ? figureMaterial_ : figureDetailMaterial_,
+        DrawMesh(figureMeshes_[int(p.mesh)], p.castsShadow && !blob ? figureMaterial_ : figureDetailMaterial_,
                  root * p.transform, p.color);
+    }
+    if (blob && list_.frame.light.shadows) {
+        // A soft dark disc on the ground under the pelvis, sized with the figure.
+        Vec3 feet = root.MultiplyPoint({0, 0, 0});
+        Vec3 pelvis = root.MultiplyPoint(Vec3{0, FigureDimensions::hipHeight, 0} * style.size + pose.rootOffset * style.size);
+        float scale = Vec3{root.at(0, 0), root.at(1, 0), root.at(2, 0)}.Length() * style.size;
+        DecalDraw d;
+        d.texture = particle_;
+        d.position = {pelvis.x, feet.y + 0.01f, pelvis.z};
+        d.size = Vec2{0.85f, 0.85f} * scale;
+        d.color = {0, 0, 0, std::clamp(list_.frame.light.shadowStrength, 0.0f, 1.0f) * 0.7f};
+        d.unlit = true;
+        DrawDecal(d);
+        list_.stats.decals--;
     }
     list_.stats.figures++;
 }
 
-void Renderer::DrawBillboard(const Billboard& billboard) {
+void RenderDevice::DrawBillboard(const Billboard& billboard) {
     if (!inFrame_) return;
     Billboard b = billboard;
     if (!res_->textures.Get(b.texture)) b.texture = particle_;
@@ -354,7 +388,7 @@ void Renderer::DrawBillboard(const Billboard& billboard) {
     list_.stats.billboards++;
 }
 
-void Renderer::DrawEmoji(EmojiFace face, Vec3 position, float size, Color color) {
+void RenderDevice::DrawEmoji(EmojiFace face, Vec3 position, float size, Color color) {
     Billboard b;
     b.texture = emoji_;
     b.uv = EmojiAtlasRect(face);
@@ -365,25 +399,25 @@ void Renderer::DrawEmoji(EmojiFace face, Vec3 position, float size, Color color)
     DrawBillboard(b);
 }
 
-void Renderer::DrawDecal(const Decal& decal) {
+void RenderDevice::DrawDecal(const DecalDraw& decal) {
     if (!inFrame_) return;
-    Decal d = decal;
+    DecalDraw d = decal;
     if (!res_->textures.Get(d.texture)) d.texture = splash_;
     if (d.normal.LengthSq() < 1e-8f) d.normal = Vec3::Up();
     list_.decals.push_back(d);
     list_.stats.decals++;
 }
 
-void Renderer::DrawUiQuad(const UiQuad& quad) {
+void RenderDevice::DrawUiQuad(const UiQuadDraw& quad) {
     if (!inFrame_) return;
-    UiQuad q = quad;
+    UiQuadDraw q = quad;
     if (!res_->textures.Get(q.texture)) q.texture = white_;
     list_.ui.push_back(q);
     list_.stats.uiQuads++;
 }
 
-void Renderer::DrawUiQuad(Rect rect, TextureHandle texture, Rect uv, Color color, UiFill fill, float rotation) {
-    UiQuad q;
+void RenderDevice::DrawUiQuad(Rect rect, TextureHandle texture, Rect uv, Color color, UiFillDraw fill, float rotation) {
+    UiQuadDraw q;
     q.rect = rect;
     q.texture = texture;
     q.uv = uv;
@@ -393,7 +427,7 @@ void Renderer::DrawUiQuad(Rect rect, TextureHandle texture, Rect uv, Color color
     DrawUiQuad(q);
 }
 
-void Renderer::DrawText(const TextDraw& text) {
+void RenderDevice::DrawText(const TextDraw& text) {
     if (!inFrame_) return;
     Font* font = GetFont(text.font);
     if (!font) {
@@ -409,7 +443,7 @@ void Renderer::DrawText(const TextDraw& text) {
     Vec2 origin = text.position - Vec2{layout.size.x * frac.x, layout.size.y * frac.y};
     auto emit = [&](Vec2 offset, Color color) {
         for (const GlyphQuad& g : layout.quads) {
-            UiQuad q;
+            UiQuadDraw q;
             q.rect = {origin.x + offset.x + g.x0, origin.y + offset.y + g.y0, g.x1 - g.x0, g.y1 - g.y0};
             q.texture = atlas;
             q.uv = {g.u0, g.v0, g.u1 - g.u0, g.v1 - g.v0};
@@ -433,7 +467,7 @@ void Renderer::DrawText(const TextDraw& text) {
     list_.stats.texts++;
 }
 
-void Renderer::DrawText(FontHandle font, std::string_view text, Vec2 position, float pixelSize, Color color,
+void RenderDevice::DrawText(FontHandle font, std::string_view text, Vec2 position, float pixelSize, Color color,
                         TextAlign align) {
     TextDraw t;
     t.font = font;
@@ -445,7 +479,7 @@ void Renderer::DrawText(FontHandle font, std::string_view text, Vec2 position, f
     DrawText(t);
 }
 
-void Renderer::EndFrame() {
+void RenderDevice::EndFrame() {
     if (!inFrame_) {
         log::WarningOnce("render-end-without-begin", "EndFrame without BeginFrame; nothing drawn");
         return;
@@ -461,7 +495,7 @@ void Renderer::EndFrame() {
     list_.camera = last_.camera;
 }
 
-bool Renderer::WorldToScreen(Vec3 p, Vec2& screen) const {
+bool RenderDevice::WorldToScreen(Vec3 p, Vec2& screen) const {
     const CameraMatrices& c = inFrame_ ? list_.camera : last_.camera;
     PixelSize vp = inFrame_ ? list_.viewport : last_.viewport;
     const Mat4& m = c.viewProjection;
@@ -473,13 +507,13 @@ bool Renderer::WorldToScreen(Vec3 p, Vec2& screen) const {
     return true;
 }
 
-Image Renderer::ReadPixels() {
+PixelImage RenderDevice::ReadPixels() {
     if (!Ready()) return {};
     return backend_->ReadPixels(last_.viewport);
 }
 
-bool Renderer::SaveScreenshotPng(const std::string& path) {
-    Image img = ReadPixels();
+bool RenderDevice::SaveScreenshotPng(const std::string& path) {
+    PixelImage img = ReadPixels();
     if (img.Empty()) {
         error_ = "Screenshot: no pixels to save (the renderer is headless or no frame was drawn)";
         log::Error(error_);

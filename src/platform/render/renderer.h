@@ -10,6 +10,12 @@
 //
 // The headless backend draws nothing but keeps the last frame's draw list and counts, so game
 // tests can check what would be on screen. Bad handles draw nothing and log once.
+//
+// Cost model (software GL is the target to beat): triangles and instances cost on the main
+// thread, pixels on the rasteriser threads. Meshes sharing mesh + material become one instanced
+// draw; primitives and figure parts switch to coarse versions when small on screen; figures get
+// blob shadows by default (RenderDef::figureShadows) so the shadow map holds only the props.
+// Colours are sRGB as authored; lighting runs in a gamma-2 approximation of linear space.
 #pragma once
 
 #include <memory>
@@ -32,12 +38,12 @@ struct ResourceTables;
 
 enum class Primitive { Box, Sphere, Capsule, Cylinder, Plane, Cone, Count };
 
-class Renderer {
+class RenderDevice {
 public:
-    Renderer();
-    ~Renderer();
-    Renderer(const Renderer&) = delete;
-    Renderer& operator=(const Renderer&) = delete;
+    RenderDevice();
+    ~RenderDevice();
+    RenderDevice(const RenderDevice&) = delete;
+    RenderDevice& operator=(const RenderDevice&) = delete;
 
     // Picks the backend: GL when `window` has a GL context (and def allows it), headless otherwise.
     // False with Error() set when GL was wanted but could not start (shaders, missing context).
@@ -47,9 +53,9 @@ public:
     const std::string& Error() const { return error_; }
 
     // --- resources ---
-    // Invalid handle for a malformed mesh. `shadowProxy`, when given, is a coarser version drawn
-    // into the shadow map instead (shadows need only the silhouette).
-    MeshHandle CreateMesh(const MeshData& mesh, const MeshData* shadowProxy = nullptr);
+    // Invalid handle for a malformed mesh; `lods` optionally adds coarser versions for the
+    // shadow map and for when the mesh is small on screen.
+    MeshHandle CreateMesh(const MeshData& mesh, const MeshLods& lods = {});
     void DestroyMesh(MeshHandle mesh);
     MeshHandle PrimitiveMesh(Primitive primitive) const;  // shared unit-sized primitives
     TextureHandle CreateTexture(const TextureDef& def);
@@ -77,14 +83,14 @@ public:
 
     // --- frame ---
     void BeginFrame(const FrameDef& frame);
-    void BeginFrame(const Camera& camera, const DirectionalLight& light, Color clearColor);
+    void BeginFrame(const RenderCamera& camera, const DirectionalLight& light, Color clearColor);
     void DrawMesh(MeshHandle mesh, MaterialHandle material, const Mat4& model, Color tint = Color::White());
     void DrawFigure(const FigureStyle& style, const FigurePose& pose, const Mat4& root);
     void DrawBillboard(const Billboard& billboard);
     void DrawEmoji(EmojiFace face, Vec3 position, float size, Color color = Color::White());
-    void DrawDecal(const Decal& decal);
-    void DrawUiQuad(const UiQuad& quad);
-    void DrawUiQuad(Rect rect, TextureHandle texture, Rect uv, Color color, UiFill fill = {}, float rotation = 0);
+    void DrawDecal(const DecalDraw& decal);
+    void DrawUiQuad(const UiQuadDraw& quad);
+    void DrawUiQuad(Rect rect, TextureHandle texture, Rect uv, Color color, UiFillDraw fill = {}, float rotation = 0);
     void DrawText(const TextDraw& text);
     void DrawText(FontHandle font, std::string_view text, Vec2 position, float pixelSize, Color color,
                   TextAlign align = TextAlign::TopLeft);
@@ -98,7 +104,7 @@ public:
     const DrawList& LastFrame() const { return last_; }   // the previous frame's submissions
 
     // The frame just drawn (call after EndFrame, before SwapBuffers); empty when headless.
-    Image ReadPixels();
+    PixelImage ReadPixels();
     bool SaveScreenshotPng(const std::string& path);
 
 private:

@@ -19,6 +19,12 @@ std::string GlString(GLenum name) {
     return s ? reinterpret_cast<const char*>(s) : "";
 }
 
+bool IsSoftware(const std::string& renderer) {
+    for (const char* name : {"llvmpipe", "softpipe", "swrast", "SWR", "Software Rasterizer"})
+        if (renderer.find(name) != std::string::npos) return true;
+    return false;
+}
+
 void ParseVersion(const std::string& v, int& major, int& minor) {
     major = minor = 0;
     // Desktop strings start with "M.m", GLES ones with "OpenGL ES M.m".
@@ -45,6 +51,13 @@ public:
             return false;
         }
         initialised_ = true;
+        // SDL falls back to drivers that show nothing; a window nobody can see is no display.
+        std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+        if (driver == "offscreen" || driver == "dummy" || driver == "evdev") {
+            error = "no display could be opened (DISPLAY and WAYLAND_DISPLAY are unset; SDL offered only its '" +
+                    driver + "' video driver)";
+            return false;
+        }
         if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) subsystemsExtra_ = SDL_INIT_GAMECONTROLLER;
 
         Uint32 flags = SDL_WINDOW_OPENGL;
@@ -53,8 +66,18 @@ public:
         flags |= def.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
         if (def.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
 
+        // A software rasteriser pays about four times per pixel for multisampling (and the memory
+        // for it): ask a tiny probe context who renders before sizing the real framebuffer.
+        int wantSamples = std::max(0, def.msaaSamples);
+        if (wantSamples > 0 && !def.msaaOnSoftwareGl) {
+            std::string renderer = ProbeRenderer(def, flags);
+            if (IsSoftware(renderer)) {
+                log::Info("Software OpenGL (" + renderer + "): multisampling off");
+                wantSamples = 0;
+            }
+        }
         // Try with multisampling first; a display without multisampled visuals still gets a window.
-        for (int samples : {std::max(0, def.msaaSamples), 0}) {
+        for (int samples : {wantSamples, 0}) {
             SetAttributes(def, samples);
             window_ = SDL_CreateWindow(def.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                        std::max(1, def.width), std::max(1, def.height), flags);
@@ -73,6 +96,7 @@ public:
         gl_.version = GlString(GL_VERSION);
         gl_.renderer = GlString(GL_RENDERER);
         gl_.vendor = GlString(GL_VENDOR);
+        gl_.software = IsSoftware(gl_.renderer);
         ParseVersion(gl_.version, gl_.major, gl_.minor);
         int ms = 0;
         SDL_GL_GetAttribute(SDL_GL_MULTISAMPLESAMPLES, &ms);
@@ -84,7 +108,7 @@ public:
         }
         SDL_GL_SetSwapInterval(def.vsync ? 1 : 0);
         fullscreen_ = def.fullscreen;
-        log::Info("Window " + std::to_string(def.width) + "x" + std::to_string(def.height) + ", OpenGL " +
+        log::Info("Window " + std::to_string(def.width) + "x" + std::to_string(def.height) + " (" + driver + "), OpenGL " +
                   gl_.version + " on " + gl_.renderer + ", MSAA " + std::to_string(ms));
         return true;
     }
@@ -145,6 +169,22 @@ private:
         SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
         SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 0 ? 1 : 0);
         SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples);
+    }
+
+    // The renderer string of a throwaway 16x16 context with the requested version; empty on failure.
+    static std::string ProbeRenderer(const WindowDef& def, Uint32 flags) {
+        SetAttributes(def, 0);
+        std::string renderer;
+        SDL_Window* probe = SDL_CreateWindow("probe", 0, 0, 16, 16, (flags & ~SDL_WINDOW_SHOWN) | SDL_WINDOW_HIDDEN);
+        if (probe) {
+            SDL_GLContext ctx = SDL_GL_CreateContext(probe);
+            if (ctx) {
+                renderer = GlString(GL_RENDERER);
+                SDL_GL_DeleteContext(ctx);
+            }
+            SDL_DestroyWindow(probe);
+        }
+        return renderer;
     }
 
     // The core context could not be made: open a plain one to say what the driver does offer.

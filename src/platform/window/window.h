@@ -29,6 +29,7 @@ struct WindowDef {
     bool fullscreen = false;     // start in desktop fullscreen
     bool vsync = false;
     int msaaSamples = 4;         // 0 = off; falls back to 0 when the display cannot do it
+    bool msaaOnSoftwareGl = false;  // software rasterisers (llvmpipe) pay ~4x per pixel for it
     int glMajor = 3, glMinor = 3;  // core profile version needed
     WindowMode mode = WindowMode::Auto;
 };
@@ -44,6 +45,7 @@ struct GlInfo {
     int major = 0, minor = 0;
     std::string version, renderer, vendor;
     int msaaSamples = 0;
+    bool software = false;       // llvmpipe / softpipe / swrast
 };
 
 class WindowBackend;

@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+
+#include "audio/AudioManager.h"
+#include "characters/Guard.h"
+#include "flow/GameManager.h"
+#include "game_library.h"
+#include "platform/audio/audio_device.h"
+#include "platform/scene/services.h"
+#include "support/test_world.h"
+
+using namespace engine;
+
+namespace {
+
+const char* kScene = R"({"objects": [
+  {"name": "GameManager", "components": [{"type": "GameManager"}]},
+  {"name": "Audio", "components": [{"type": "AudioManager",
+    "themes": ["Theme1", "Theme2"], "catching": ["Catching1", "Catching2"],
+    "comboStar": ["ComboStar1", "ComboStar2", "ComboStar3"], "punches": ["Punches1", "Punches2", "Punches3"],
+    "maleLaughs": ["MaleLaughs1", "MaleLaughs2"],
+    "sounds": [
+      {"name": "Theme", "clip": "Theme1", "volume": 0.5, "loop": true},
+      {"name": "Catching", "clip": "Catching1"},
+      {"name": "ComboStar", "clip": "ComboStar1"},
+      {"name": "Punches", "clip": "Punches1", "pitch": 1.2},
+      {"name": "Angry", "clip": "Angry"},
+      {"name": "PaintSplash", "clip": "PaintSplash"},
+      {"name": "PaintSplash", "clip": "Smash"}],
+    "soundButtons": [{"ref": "/SoundOn"}, {"ref": "/SoundOff"}],
+    "vibrationButtons": [{"ref": "/VibOn"}, {"ref": "/VibOff"}]}]},
+  {"name": "SoundOn"}, {"name": "SoundOff"}, {"name": "VibOn"}, {"name": "VibOff"}
+]})";
+
+}  // namespace
+
+class SoundTable : public ::testing::Test {
+protected:
+    void SetUp() override {
+        StartPlatform({true, ""});
+        RegisterGameTypes();
+        InstallEngineSystems(*w);
+    }
+    void Load() {
+        bool loaded = w.LoadText(kScene);
+        if (!loaded) for (auto& e : w->LastLoadErrors()) fprintf(stderr, "%s\n", e.c_str());
+        ASSERT_TRUE(loaded);
+        am = AudioManager::Instance();
+        ASSERT_NE(am, nullptr);
+        AudioDeviceInstance().ClearEvents();
+    }
+    // Clips started since the last call, by name.
+    std::vector<std::string> Played() {
+        std::vector<std::string> out;
+        for (auto& e : AudioDeviceInstance().Events())
+            if (e.type == AudioEventType::Play) out.push_back(e.clipName);
+        AudioDeviceInstance().ClearEvents();
+        return out;
+    }
+    havoc_test::TestWorld w;
+    AudioManager* am = nullptr;
+};
+
+TEST_F(SoundTable, WithNoStoredSwitchesSoundAndVibrationAreOn) {
+    Load();
+    EXPECT_FLOAT_EQ(audio_listener::volume(), 1);
+    EXPECT_TRUE(w->Find("SoundOn")->activeSelf());
+    EXPECT_FALSE(w->Find("SoundOff")->activeSelf());
+    EXPECT_TRUE(w->Find("VibOn")->activeSelf());
+    EXPECT_TRUE(haptics::Enabled());
+    w.Frames(1);
+    auto first = Played();
+    ASSERT_EQ(first.size(), 1u) << "the theme starts on the first frame";
+    EXPECT_TRUE(first[0] == "Theme1" || first[0] == "Theme2");
+    EXPECT_FLOAT_EQ(AudioDeviceInstance().GetVolume(SourceId{}), 0) << "stale ids read as nothing";
+}
+
+TEST_F(SoundTable, StoredSoundOffOrAnyOtherNumberSilencesEverything) {
+    for (int stored : {0, 2}) {
+        prefs::SetInt("IsPlayMusic", stored);
+        Load();
+        EXPECT_FLOAT_EQ(audio_listener::volume(), 0) << stored;
+        EXPECT_TRUE(w->Find("SoundOff")->activeSelf());
+        am->Play("Catching");
+        EXPECT_FALSE(am->IsPlayingCatch()) << "not even the clip is drawn";
+        EXPECT_TRUE(Played().empty());
+    }
+}
+
+TEST_F(SoundTable, PoolsIndexesAndTheFirstRowOfAName) {
+    Load();
+    am->Play("Catching");
+    am->Play("Catching");
+    auto c = Played();
+    ASSERT_EQ(c.size(), 2u);
+    EXPECT_EQ(c[0], c[1]) << "Catching draws its clip once per manager";
+    am->Play("ComboStar", 2);
+    EXPECT_EQ(Played(), std::vector<std::string>{"ComboStar3"});
+    am->Play("PaintSplash");
+    EXPECT_EQ(Played(), std::vector<std::string>{"PaintSplash"}) << "the first row of that name wins";
+    LogCapture cap;
+    am->Play("ComboStar", 3);
+    am->Play("NoSuchRow");
+    EXPECT_TRUE(Played().empty());
+    EXPECT_EQ(cap.Count(LogLevel::Warning), 2);
+}
+
+TEST_F(SoundTable, AngryNeedsAGuard) {
+    Load();
+    am->Play("Angry");
+    EXPECT_TRUE(Played().empty());
+    GameObject* g = w->CreateObject("Guard");
+    g->SetActive(false);  // only registered, not run
+    auto* guard = g->AddComponent<Guard>();
+    GameManager::Instance()->_Guards.push_back(Ref<Guard>(guard));
+    am->Play("Angry");
+    EXPECT_EQ(Played(), std::vector<std::string>{"Angry"});
+}
+
+TEST_F(SoundTable, SwitchingSoundBackOnStoresOneAndPlaysAgain) {
+    Load();
+    am->MuteToggle(false);
+    EXPECT_EQ(prefs::GetInt("IsPlayMusic", -1), 0);
+    EXPECT_FLOAT_EQ(audio_listener::volume(), 0);
+    am->Play("Punches");
+    EXPECT_TRUE(Played().empty());
+    am->MuteToggle(true);
+    EXPECT_EQ(prefs::GetInt("IsPlayMusic", -1), 1);
+    EXPECT_FLOAT_EQ(audio_listener::volume(), 1);
+    EXPECT_TRUE(w->Find("SoundOn")->activeSelf());
+    am->Play("Punches");
+    EXPECT_EQ(Played().size(), 1u) << "switching sound on makes sound";
+    am->VibrateToggle(false);
+    EXPECT_EQ(prefs::GetInt("IsVibration", -1), 0);
+    EXPECT_FALSE(haptics::Enabled());
+    haptics::ClearSent();
+    am->OnVibrate(6);
+    EXPECT_TRUE(haptics::Sent().empty());
+    am->VibrateToggle(true);
+    am->OnVibrate(6);
+    EXPECT_EQ(haptics::Sent(), std::vector<int>{6});
+}
+
+TEST_F(SoundTable, RowSourcesTakeTheRowsSettings) {
+    Load();
+    ASSERT_EQ(am->sounds.size(), 7u);
+    AudioSource* theme = am->sounds[0].source.Get();
+    ASSERT_NE(theme, nullptr);
+    EXPECT_FLOAT_EQ(theme->volume, 0.5f);
+    EXPECT_TRUE(theme->loop);
+    EXPECT_FLOAT_EQ(am->sounds[3].source->pitch, 1.2f);
+}
