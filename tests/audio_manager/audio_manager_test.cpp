@@ -56,6 +56,12 @@ protected:
         AudioDeviceInstance().ClearEvents();
         return out;
     }
+    // Root objects by name, also inactive ones (the switch buttons).
+    GameObject* Obj(const std::string& name) {
+        for (GameObject* go : w->Roots())
+            if (go->name == name) return go;
+        return nullptr;
+    }
     havoc_test::TestWorld w;
     AudioManager* am = nullptr;
 };
@@ -63,9 +69,9 @@ protected:
 TEST_F(SoundTable, WithNoStoredSwitchesSoundAndVibrationAreOn) {
     Load();
     EXPECT_FLOAT_EQ(audio_listener::volume(), 1);
-    EXPECT_TRUE(w->Find("SoundOn")->activeSelf());
-    EXPECT_FALSE(w->Find("SoundOff")->activeSelf());
-    EXPECT_TRUE(w->Find("VibOn")->activeSelf());
+    EXPECT_TRUE(Obj("SoundOn")->activeSelf());
+    EXPECT_FALSE(Obj("SoundOff")->activeSelf());
+    EXPECT_TRUE(Obj("VibOn")->activeSelf());
     EXPECT_TRUE(haptics::Enabled());
     w.Frames(1);
     auto first = Played();
@@ -79,7 +85,7 @@ TEST_F(SoundTable, StoredSoundOffOrAnyOtherNumberSilencesEverything) {
         prefs::SetInt("IsPlayMusic", stored);
         Load();
         EXPECT_FLOAT_EQ(audio_listener::volume(), 0) << stored;
-        EXPECT_TRUE(w->Find("SoundOff")->activeSelf());
+        EXPECT_TRUE(Obj("SoundOff")->activeSelf());
         am->Play("Catching");
         EXPECT_FALSE(am->IsPlayingCatch()) << "not even the clip is drawn";
         EXPECT_TRUE(Played().empty());
@@ -126,7 +132,7 @@ TEST_F(SoundTable, SwitchingSoundBackOnStoresOneAndPlaysAgain) {
     am->MuteToggle(true);
     EXPECT_EQ(prefs::GetInt("IsPlayMusic", -1), 1);
     EXPECT_FLOAT_EQ(audio_listener::volume(), 1);
-    EXPECT_TRUE(w->Find("SoundOn")->activeSelf());
+    EXPECT_TRUE(Obj("SoundOn")->activeSelf());
     am->Play("Punches");
     EXPECT_EQ(Played().size(), 1u) << "switching sound on makes sound";
     am->VibrateToggle(false);

@@ -1,0 +1,218 @@
+// The game in a window: SDL2 window, OpenGL drawing, input to the UI first and then to the
+// floating joystick, sound through the audio device, frames paced at the game's target rate.
+// Also the two tools that need drawing: --screenshot and --bench-frames.
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <iostream>
+#include <thread>
+#include <vector>
+
+#include "app/headless.h"
+#include "app/options.h"
+#include "app/session.h"
+#include "platform/base/log.h"
+#include "platform/input/input_axes.h"
+#include "platform/present/scene_view.h"
+#include "platform/scene/audio_components.h"
+#include "platform/scene/services.h"
+#include "platform/ui/event_system.h"
+#include "platform/window/window.h"
+
+using namespace engine;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Window events to the engine's input events; false for events that carry no input.
+bool ToInput(const WindowEvent& e, InputEvent& out, Vec2& stick) {
+    switch (e.type) {
+        case WindowEventType::PointerDown:
+        case WindowEventType::PointerMove:
+        case WindowEventType::PointerUp:
+            out.kind = InputEventKind::Pointer;
+            out.pointer.phase = e.type == WindowEventType::PointerDown ? PointerPhase::Down
+                                : e.type == WindowEventType::PointerUp ? PointerPhase::Up
+                                                                        : PointerPhase::Move;
+            out.pointer.id = e.pointerId;
+            out.pointer.position = e.position;
+            return true;
+        case WindowEventType::KeyDown:
+        case WindowEventType::KeyUp:
+            if (e.repeat) return false;
+            out.kind = InputEventKind::Key;
+            out.key = e.key;
+            out.down = e.type == WindowEventType::KeyDown;
+            return true;
+        case WindowEventType::GamepadAxis:
+            if (e.control == "leftx") stick.x = e.value;
+            else if (e.control == "lefty") stick.y = -e.value;  // pad y grows downwards
+            else return false;
+            out.kind = InputEventKind::GamepadStick;
+            out.stick = stick;
+            return true;
+        case WindowEventType::GamepadButtonDown:
+        case WindowEventType::GamepadButtonUp:
+            if (e.control != "a") return false;
+            out.kind = InputEventKind::Key;
+            out.key = "Return";  // the pad's A presses the focused button
+            out.down = e.type == WindowEventType::GamepadButtonDown;
+            return true;
+        case WindowEventType::FocusLost:
+            out.kind = InputEventKind::FocusLost;
+            return true;
+        default:
+            return false;
+    }
+}
+
+long PeakResidentKb() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss;
+}
+
+int OpenWindow(const Options& o, Window& win, bool hidden) {
+    WindowDef d;
+    d.width = o.width;
+    d.height = o.height;
+    d.hidden = hidden;
+    d.mode = hidden ? WindowMode::Real : WindowMode::Auto;
+    if (!win.Open(d)) {
+        std::cerr << "havoc: " << win.Error() << "\n";
+        return 1;
+    }
+    return 0;
+}
+
+int RunScreenshot(const Options& o, const char* argv0) {
+    Window win;
+    if (int rc = OpenWindow(o, win, true)) return rc;
+    Session s;
+    Options so = o;
+    so.headless = true;  // no sound device or rumble for a picture
+    if (!s.Start(so, argv0)) return 1;
+    SceneView view;
+    if (!view.Init(&win)) {
+        std::cerr << "havoc: " << view.device().Error() << "\n";
+        return 1;
+    }
+    World& w = s.world();
+    while (w.time().time + 1e-9 < o.screenshotAt && !w.QuitRequested()) {
+        w.Step(1.0f / 90);
+        win.PollEvents();
+    }
+    view.Draw(w, &InputAxesInstance().Joystick());
+    bool ok = view.device().SaveScreenshotPng(o.screenshot);
+    win.SwapBuffers();
+    view.Shutdown();
+    s.Stop();
+    if (!ok) {
+        std::cerr << "havoc: could not write " << o.screenshot << "\n";
+        return 1;
+    }
+    std::cout << "Screenshot at " << o.screenshotAt << " s written to " << o.screenshot << "\n";
+    return 0;
+}
+
+int RunBenchFrames(const Options& o, const char* argv0) {
+    Window win;
+    if (int rc = OpenWindow(o, win, true)) return rc;
+    Session s;
+    Options so = o;
+    so.headless = true;
+    if (!s.Start(so, argv0)) return 1;
+    SceneView view;
+    if (!view.Init(&win)) {
+        std::cerr << "havoc: " << view.device().Error() << "\n";
+        return 1;
+    }
+    World& w = s.world();
+    std::vector<double> ms;
+    ms.reserve(static_cast<size_t>(o.benchFrames));
+    for (int i = 0; i < 30; ++i) {  // warm-up: first frames upload everything
+        w.Step(1.0f / 90);
+        view.Draw(w);
+        win.SwapBuffers();
+    }
+    for (int i = 0; i < o.benchFrames; ++i) {
+        auto t0 = Clock::now();
+        w.Step(1.0f / 90);
+        view.Draw(w);
+        win.SwapBuffers();
+        ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+    }
+    std::sort(ms.begin(), ms.end());
+    auto pct = [&](double p) { return ms.empty() ? 0.0 : ms[std::min(ms.size() - 1, static_cast<size_t>(p * ms.size()))]; };
+    std::printf("frames %d at %dx%d: p50 %.2f ms, p95 %.2f ms, p99 %.2f ms; peak resident memory %.1f MB\n",
+                o.benchFrames, o.width, o.height, pct(0.5), pct(0.95), pct(0.99), PeakResidentKb() / 1024.0);
+    view.Shutdown();
+    s.Stop();
+    return 0;
+}
+
+}  // namespace
+
+int RunWindowed(const Options& o, const char* argv0) {
+    if (!o.screenshot.empty()) return RunScreenshot(o, argv0);
+    if (o.benchFrames > 0) return RunBenchFrames(o, argv0);
+    Window win;
+    if (int rc = OpenWindow(o, win, false)) return rc;
+    if (win.IsHeadless()) {
+        // No display: play on without a window (the warning was given by the window).
+        return RunHeadless(o, argv0);
+    }
+    Session s;
+    if (!s.Start(o, argv0)) return 1;
+    SceneView view;
+    if (!view.Init(&win)) {
+        std::cerr << "havoc: " << view.device().Error() << "\n";
+        s.Stop();
+        return 1;
+    }
+    World& w = s.world();
+    Vec2 stick;
+    bool paused = false;
+    float savedScale = 1;
+    auto last = Clock::now();
+    while (!win.QuitRequested() && !w.QuitRequested()) {
+        auto frameStart = Clock::now();
+        for (const WindowEvent& e : win.PollEvents()) {
+            if (e.type == WindowEventType::Quit) w.RequestQuit();
+            bool lose = e.type == WindowEventType::FocusLost || e.type == WindowEventType::Minimised;
+            bool gain = e.type == WindowEventType::FocusGained || e.type == WindowEventType::Restored;
+            if (lose && !paused) {
+                paused = true;
+                savedScale = w.time().timeScale;
+                w.time().timeScale = 0;
+                audio_listener::SetPause(true);
+            } else if (gain && paused && !win.IsMinimised()) {
+                paused = false;
+                w.time().timeScale = savedScale;
+                audio_listener::SetPause(false);
+            }
+            if (e.type == WindowEventType::TextInput) {
+                DispatchUiText(w, e.text);
+                continue;
+            }
+            InputEvent ie;
+            if (!ToInput(e, ie, stick)) continue;
+            bool takenByUi = ie.kind == InputEventKind::Pointer || ie.kind == InputEventKind::Key ? DispatchUiEvent(w, ie) : false;
+            if (!takenByUi) InputAxesInstance().HandleEvent(ie);
+        }
+        auto now = Clock::now();
+        float real = std::chrono::duration<float>(now - last).count();
+        last = now;
+        w.Step(std::min(real, 0.1f), real);
+        view.Draw(w, &InputAxesInstance().Joystick());
+        win.SwapBuffers();
+        int fps = w.time().targetFrameRate;
+        if (fps > 0) std::this_thread::sleep_until(frameStart + std::chrono::microseconds(1000000 / fps));
+    }
+    view.Shutdown();
+    s.Stop();
+    return 0;
+}
