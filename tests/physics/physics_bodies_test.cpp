@@ -125,6 +125,25 @@ TEST(PhysicsBodies, KinematicMovePushesADynamicBox) {
     EXPECT_GT(w.GetPosition(box).x, w.GetPosition(pusher).x + 0.4f) << "the box was pushed ahead";
 }
 
+TEST(PhysicsBodies, BoxOnAStillKinematicPlatformSleepsAndWakesWhenItMoves) {
+    PhysicsWorld w;
+    BodyDef def;
+    def.type = BodyType::Kinematic;
+    def.position = {0, 1, 0};
+    BodyId platform = w.CreateBody(def);
+    w.CreateShape(platform, BoxShapeDef({1, 0.1f, 1}));
+    BodyId box = AddDynamic(w, {0, 1.4f, 0}, BoxShapeDef({0.25f, 0.25f, 0.25f}));
+    StepFor(w, 2.0f);
+    EXPECT_NEAR(w.GetPosition(box).y, 1.35f, 0.02f);
+    EXPECT_TRUE(w.IsSleeping(box)) << "a kinematic body standing still does not keep it awake";
+    for (int i = 0; i < 50; ++i) {
+        w.MovePosition(platform, w.GetPosition(platform) + Vec3{0, 1.0f * kDt, 0});
+        w.Step(kDt);
+    }
+    EXPECT_FALSE(w.IsSleeping(box));
+    EXPECT_NEAR(w.GetPosition(box).y, 2.35f, 0.05f) << "lifted by the platform";
+}
+
 TEST(PhysicsBodies, DestroyedBodyHandleIsStaleEverywhere) {
     QuietLog quiet;
     PhysicsWorld w;
@@ -221,7 +240,7 @@ TEST(PhysicsBodies, RemovingTheFloorWakesWhatSleptOnIt) {
 }
 
 // A small pile: three boxes dropped, a kinematic sweeper and a walking character.
-std::vector<float> RunScene() {
+std::vector<float> RunScene(bool queries = true) {
     PhysicsWorld w;
     AddFloor(w);
     AddStaticBox(w, {3, 1, 0}, {0.2f, 1, 2});
@@ -244,7 +263,10 @@ std::vector<float> RunScene() {
         w.MovePosition(sweeper, w.GetPosition(sweeper) + Vec3{1.5f * kDt, 0, 0});
         w.MovePosition(walker, w.GetPosition(walker) + Vec3{2.0f * kDt, 0, 1.0f * kDt});
         w.Step(kDt);
-        if (step % 10 == 0) w.OverlapSphere({0, 0.5f, 0}, 1.0f);
+        if (queries && step % 10 == 0) {
+            w.OverlapSphere({0, 0.5f, 0}, 1.0f);
+            w.Raycast({0, 5, 0}, {0, -1, 0});
+        }
         for (const ContactEvent& e : w.ContactEvents()) {
             out.push_back(static_cast<float>(e.kind));
             out.push_back(static_cast<float>(e.a.index));
@@ -268,6 +290,13 @@ TEST(PhysicsBodies, TwoIdenticalRunsAreBitIdentical) {
     EXPECT_EQ(std::memcmp(first.data(), second.data(), first.size() * sizeof(float)), 0);
     // The scene does move: the sweeper hits the pile and the walker walks.
     EXPECT_GT(first.size(), 5u * 10u + 8u);
+}
+
+TEST(PhysicsBodies, QueriesBetweenStepsDoNotChangeTheSimulation) {
+    std::vector<float> asked = RunScene(true);
+    std::vector<float> quiet = RunScene(false);
+    ASSERT_EQ(asked.size(), quiet.size());
+    EXPECT_EQ(std::memcmp(asked.data(), quiet.data(), asked.size() * sizeof(float)), 0);
 }
 
 }  // namespace

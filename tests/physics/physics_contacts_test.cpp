@@ -160,6 +160,23 @@ TEST(PhysicsContacts, AKinematicBodyEntersAStaticTrigger) {
     EXPECT_EQ(log.Count(ContactKind::TriggerEnd, zone, guard), 1);
 }
 
+TEST(PhysicsContacts, AStillKinematicBodyTeleportedIntoATriggerIsSeen) {
+    PhysicsWorld w;
+    ShapeId zone, probe;
+    AddStaticBox(w, {0, 1, 0}, {1, 1, 1}, 0, true, &zone);
+    BodyId body = AddCharacter(w, {5, 0, 0}, &probe, true);
+    EventLog log;
+    for (int i = 0; i < 20; ++i) log.Step(w);  // long enough to fall asleep
+    w.SetPosition(body, {0, 0.9f, 0});
+    log.Step(w);
+    EXPECT_EQ(log.Count(ContactKind::TriggerBegin, zone, probe), 1);
+    for (int i = 0; i < 20; ++i) log.Step(w);
+    w.SetPosition(body, {5, 0.9f, 0});
+    log.Step(w);
+    EXPECT_EQ(log.Count(ContactKind::TriggerEnd, zone, probe), 1);
+    EXPECT_EQ(log.Count(ContactKind::TriggerBegin, zone, probe), 1);
+}
+
 TEST(PhysicsContacts, TriggerRidingABodyMeetsStaticWalls) {
     PhysicsWorld w;
     ShapeId wall;

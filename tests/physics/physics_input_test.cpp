@@ -59,6 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadShape{"zero sphere", SphereShapeDef(0), BodyType::Dynamic, "sphere radius must be positive"},
         BadShape{"negative sphere", SphereShapeDef(-1), BodyType::Kinematic, "sphere radius must be positive"},
         BadShape{"infinite sphere", SphereShapeDef(kInf), BodyType::Dynamic, "sphere radius must be positive"},
+        BadShape{"planet-sized box", BoxShapeDef({1e7f, 1, 1}), BodyType::Static, "at most 10 km"},
         BadShape{"zero capsule radius", CapsuleShapeDef(0, 2), BodyType::Dynamic, "capsule radius must be positive"},
         BadShape{"zero capsule height", CapsuleShapeDef(0.5f, 0), BodyType::Dynamic,
                  "capsule height must be positive"},
@@ -66,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadShape{"mesh without indices", MeshShapeDef(kTri, {}), BodyType::Static, "triangle mesh is empty"},
         BadShape{"mesh index count", MeshShapeDef(kTri, kFourIndices), BodyType::Static, "not a multiple of 3"},
         BadShape{"mesh index range", MeshShapeDef(kTri, kOutOfRange), BodyType::Static, "index out of range"},
-        BadShape{"mesh nan vertex", MeshShapeDef(kBadVertex, kTriIndices), BodyType::Static, "non-finite vertex"},
+        BadShape{"mesh nan vertex", MeshShapeDef(kBadVertex, kTriIndices), BodyType::Static, "non-finite or far-off vertex"},
         BadShape{"mesh of a line", MeshShapeDef(kLine, kTriIndices), BodyType::Static, "no triangle with an area"},
         BadShape{"mesh on a dynamic body", MeshShapeDef(kTri, kTriIndices), BodyType::Dynamic,
                  "can only belong to a static body"},
@@ -116,8 +117,9 @@ TEST_P(BadBodies, AreRefusedWithAnError) {
 INSTANTIATE_TEST_SUITE_P(
     Physics, BadBodies,
     ::testing::Values(
-        BadBody{"nan position", [](BodyDef& d) { d.position.x = kNaN; }, "position is not a finite vector"},
-        BadBody{"infinite position", [](BodyDef& d) { d.position.z = -kInf; }, "position is not a finite vector"},
+        BadBody{"nan position", [](BodyDef& d) { d.position.x = kNaN; }, "position must be finite"},
+        BadBody{"infinite position", [](BodyDef& d) { d.position.z = -kInf; }, "position must be finite"},
+        BadBody{"far-off position", [](BodyDef& d) { d.position.x = 1e30f; }, "within 1000 km"},
         BadBody{"zero rotation", [](BodyDef& d) { d.rotation = {0, 0, 0, 0}; }, "rotation"},
         BadBody{"nan rotation", [](BodyDef& d) { d.rotation.w = kNaN; }, "rotation"},
         BadBody{"nan velocity", [](BodyDef& d) { d.linearVelocity.y = kNaN; }, "linear velocity"},
@@ -134,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<BadBody>& info) {
         std::string n = info.param.name;
         for (char& ch : n) {
-            if (ch == ' ') ch = '_';
+            if (ch == ' ' || ch == '-') ch = '_';
         }
         return n;
     });
@@ -147,6 +149,7 @@ TEST(PhysicsInput, BadRunTimeValuesAreIgnoredWithAWarning) {
     BodyId box = AddDynamic(w, {0, 2, 0}, BoxShapeDef({0.5f, 0.5f, 0.5f}));
     ShapeId shape = w.GetBodyShapes(box).at(0);
     EXPECT_FALSE(w.SetPosition(box, {kNaN, 0, 0}));
+    EXPECT_FALSE(w.SetPosition(box, {0, 1e20f, 0}));
     EXPECT_FALSE(w.SetRotation(box, {0, 0, 0, 0}));
     EXPECT_FALSE(w.MovePosition(box, {0, kInf, 0}));
     EXPECT_FALSE(w.SetLinearVelocity(box, {kNaN, 0, 0}));
@@ -154,7 +157,7 @@ TEST(PhysicsInput, BadRunTimeValuesAreIgnoredWithAWarning) {
     EXPECT_FALSE(w.AddImpulse(box, {kInf, 0, 0}));
     EXPECT_FALSE(w.SetLayer(shape, 40));
     EXPECT_EQ(w.GetPosition(box), (Vec3{0, 2, 0})) << "nothing bad got in";
-    EXPECT_GE(capture.Count(LogLevel::Warning), 7);
+    EXPECT_GE(capture.Count(LogLevel::Warning), 7) << "one line per kind of fault";
 
     capture.Clear();
     w.Step(0);

@@ -34,6 +34,12 @@ inline btTransform MakeTransform(Vec3 p, Quat q) { return btTransform(ToBt(q), T
 inline bool IsFinite(float v) { return std::isfinite(v); }
 inline bool IsFinite(Vec3 v) { return IsFinite(v.x) && IsFinite(v.y) && IsFinite(v.z); }
 inline bool IsFinite(Quat q) { return IsFinite(q.x) && IsFinite(q.y) && IsFinite(q.z) && IsFinite(q.w); }
+// Positions beyond this (1000 km) overflow Bullet's bounding boxes; no level comes near it.
+constexpr float kMaxCoordinate = 1.0e6f;
+inline bool IsUsablePosition(Vec3 v) {
+    return IsFinite(v) && std::fabs(v.x) <= kMaxCoordinate && std::fabs(v.y) <= kMaxCoordinate &&
+           std::fabs(v.z) <= kMaxCoordinate;
+}
 // A usable rotation: finite and not (near) zero length.
 inline bool IsUsableRotation(Quat q) {
     return IsFinite(q) && (q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w) > 1e-8f;
@@ -90,6 +96,9 @@ struct BodySlot {
     std::vector<uint32_t> solidChildren;      // shape slots in the rigid body's shape, in order
     std::vector<uint32_t> triggerShapes;      // shape slots with their own object following the body
     float innerRadius = 0;                    // smallest half size of the solid shapes (sweeps)
+    // Steps since a kinematic body was last moved; an unmoved one is put to sleep so that it
+    // stops waking everything resting against it.
+    int kinematicIdleSteps = 0;
     // Pending moves for the next step.
     bool hasMoveTarget = false;
     Vec3 moveTarget;
@@ -149,11 +158,16 @@ struct PhysicsWorld::Impl {
 
     std::vector<physics_detail::ContactPair> pairs;     // touching after the last step, sorted
     std::vector<physics_detail::ContactPair> scratch;   // being built during a step
+    std::vector<physics_detail::ContactPair> raw;       // this step's pairs in manifold order
+    std::vector<uint64_t> rawKeys, lastRawKeys;         // their keys, now and a step ago
+    std::vector<uint32_t> order;                        // raw indices sorted by key
     std::vector<ContactEvent> events;
     std::vector<ContactEvent> beginScratch;
     std::vector<physics_detail::MoveRestore> restores;
     bool aabbsStale = false;  // bodies moved since Bullet last refreshed the broadphase boxes
-    float lastDt = 0.02f;
+    // Something was added, removed, switched or moved by hand since the last step; when this is
+    // false and every dynamic body sleeps, no touch can have started or ended.
+    bool contactsMayChange = true;
 
     // Handle lookups: null for a null, stale or out-of-range handle.
     physics_detail::BodySlot* Body(BodyId id);

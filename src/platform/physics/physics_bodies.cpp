@@ -78,6 +78,7 @@ void PhysicsWorld::Impl::ApplyContinuous(BodySlot& b) {
 void PhysicsWorld::Impl::AddBodyToWorld(uint32_t slot) {
     BodySlot& b = bodies[slot];
     if (b.inWorld) return;
+    contactsMayChange = true;
     b.inWorld = true;
     if (b.rb) {
         // Filtering is all done by PairFilter, so every object takes every group.
@@ -93,6 +94,7 @@ void PhysicsWorld::Impl::AddBodyToWorld(uint32_t slot) {
 void PhysicsWorld::Impl::RemoveBodyFromWorld(uint32_t slot) {
     BodySlot& b = bodies[slot];
     if (!b.inWorld) return;
+    contactsMayChange = true;
     for (uint32_t s : b.shapes) RemoveShapeObject(shapes[s]);
     if (b.rb) world.removeRigidBody(b.rb.get());
     b.inWorld = false;
@@ -172,10 +174,10 @@ namespace {
 struct WakeCallback : btBroadphaseAabbCallback {
     bool process(const btBroadphaseProxy* proxy) override {
         auto* obj = static_cast<btCollisionObject*>(proxy->m_clientObject);
-        if (obj->getUserIndex() == kRoleBodyObject && obj->getActivationState() == ISLAND_SLEEPING &&
-            !obj->isStaticOrKinematicObject()) {
-            obj->activate(true);
-        }
+        if (obj->getUserIndex() != kRoleBodyObject || obj->getActivationState() != ISLAND_SLEEPING) return true;
+        // A still kinematic body sleeps too; awake for one step it notices what came near it.
+        if (obj->isKinematicObject()) obj->forceActivationState(DISABLE_DEACTIVATION);
+        else if (!obj->isStaticObject()) obj->activate(true);
         return true;
     }
 };
@@ -212,7 +214,7 @@ void PhysicsWorld::Impl::WakeAround(uint32_t slot) {
 BodyId PhysicsWorld::CreateBody(const BodyDef& def) {
     Impl& w = *impl_;
     const char* fault = nullptr;
-    if (!IsFinite(def.position)) fault = "position is not a finite vector";
+    if (!IsUsablePosition(def.position)) fault = "position must be finite and within 1000 km of the origin";
     else if (!IsUsableRotation(def.rotation)) fault = "rotation is not a finite, non-zero quaternion";
     else if (!IsFinite(def.linearVelocity)) fault = "linear velocity is not a finite vector";
     else if (def.type != BodyType::Static && !(def.mass > 0 && IsFinite(def.mass)))
@@ -398,6 +400,7 @@ namespace {
 
 void Teleport(PhysicsWorld::Impl& w, uint32_t slot, const btTransform& t) {
     BodySlot& b = w.bodies[slot];
+    w.contactsMayChange = true;
     w.WakeAround(slot);  // whatever rested on it at the old place
     if (b.rb) {
         b.rb->setWorldTransform(t);
@@ -420,8 +423,9 @@ bool PhysicsWorld::SetPosition(BodyId id, Vec3 position) {
         WarnStale("SetPosition");
         return false;
     }
-    if (!IsFinite(position)) {
-        log::WarningOnce("physics.setposition.nan", "Physics: SetPosition with a non-finite position; ignored");
+    if (!IsUsablePosition(position)) {
+        log::WarningOnce("physics.setposition.bad",
+                         "Physics: SetPosition needs a finite position within 1000 km of the origin; ignored");
         return false;
     }
     btTransform t = w.BodyTransform(*b);
@@ -456,11 +460,13 @@ bool PhysicsWorld::MovePosition(BodyId id, Vec3 target) {
         WarnStale("MovePosition");
         return false;
     }
-    if (!IsFinite(target)) {
-        log::WarningOnce("physics.moveposition.nan", "Physics: MovePosition with a non-finite target; ignored");
+    if (!IsUsablePosition(target)) {
+        log::WarningOnce("physics.moveposition.bad",
+                         "Physics: MovePosition needs a finite target within 1000 km of the origin; ignored");
         return false;
     }
     if (b->type == BodyType::Static) return SetPosition(id, target);
+    w.contactsMayChange = true;
     b->hasMoveTarget = true;
     b->moveTarget = target;
     return true;
@@ -478,6 +484,7 @@ bool PhysicsWorld::MoveRotation(BodyId id, Quat target) {
         return false;
     }
     if (b->type == BodyType::Static) return SetRotation(id, target);
+    w.contactsMayChange = true;
     b->hasRotationTarget = true;
     b->rotationTarget = target.Normalized();
     return true;

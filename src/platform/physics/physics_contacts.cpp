@@ -85,7 +85,7 @@ Vec3 PhysicsWorld::Impl::VelocityAt(uint32_t bodySlot, Vec3 worldPoint) const {
 }
 
 void PhysicsWorld::Impl::GatherContacts() {
-    scratch.clear();
+    raw.clear();
     auto addPair = [this](int s0, int s1, const btManifoldPoint& pt) {
         if (s0 < 0 || s1 < 0 || s0 == s1) return;
         const ShapeSlot& sh0 = shapes[static_cast<size_t>(s0)];
@@ -97,7 +97,7 @@ void PhysicsWorld::Impl::GatherContacts() {
         bool aIs0 = trigger ? sh0.isTrigger : s0 < s1;
         auto a = static_cast<uint32_t>(aIs0 ? s0 : s1);
         auto b = static_cast<uint32_t>(aIs0 ? s1 : s0);
-        ContactPair p;
+        ContactPair& p = raw.emplace_back();
         p.key = (static_cast<uint64_t>(a) << 32) | b;
         p.generationA = shapes[a].generation;
         p.generationB = shapes[b].generation;
@@ -111,7 +111,6 @@ void PhysicsWorld::Impl::GatherContacts() {
         // Bullet's normal points from body 1 toward body 0.
         btVector3 n = pt.m_normalWorldOnB;
         p.normal = FromBt(aIs0 ? -n : n);
-        scratch.push_back(p);
     };
 
     int count = dispatcher.getNumManifolds();
@@ -140,14 +139,28 @@ void PhysicsWorld::Impl::GatherContacts() {
         }
     }
 
-    std::sort(scratch.begin(), scratch.end(),
-              [](const ContactPair& x, const ContactPair& y) {
-                  return x.key != y.key ? x.key < y.key : x.depth < y.depth;
-              });
-    // Keep the deepest entry of each pair (it sorts first).
-    auto last = std::unique(scratch.begin(), scratch.end(),
-                            [](const ContactPair& x, const ContactPair& y) { return x.key == y.key; });
-    scratch.erase(last, scratch.end());
+    // Manifolds keep their order from step to step while nothing starts or stops touching, so
+    // the sorted order of the last step is reused whenever the keys come in the same sequence.
+    rawKeys.resize(raw.size());
+    for (size_t i = 0; i < raw.size(); ++i) rawKeys[i] = raw[i].key;
+    if (rawKeys != lastRawKeys || order.size() != raw.size()) {
+        order.resize(raw.size());
+        for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<uint32_t>(i);
+        std::sort(order.begin(), order.end(), [this](uint32_t x, uint32_t y) {
+            return raw[x].key != raw[y].key ? raw[x].key < raw[y].key : x < y;
+        });
+        lastRawKeys.swap(rawKeys);
+    }
+    // One entry per pair of shapes: the deepest of a compound's several.
+    scratch.clear();
+    for (uint32_t i : order) {
+        const ContactPair& p = raw[i];
+        if (!scratch.empty() && scratch.back().key == p.key) {
+            if (p.depth < scratch.back().depth) scratch.back() = p;
+        } else {
+            scratch.push_back(p);
+        }
+    }
 }
 
 void PhysicsWorld::Impl::DiffContacts() {

@@ -13,12 +13,14 @@ namespace {
 
 // Bullet's default collision margin, kept smaller on small boxes so their corners stay sharp.
 constexpr btScalar kBoxMargin = 0.04f;
+// Larger shapes overflow Bullet's bounding boxes (10 km is far beyond any level).
+constexpr float kMaxSize = 1.0e4f;
 
-bool Positive(float v) { return v > 0 && std::isfinite(v); }
+bool Positive(float v) { return v > 0 && v <= kMaxSize; }  // false for NaN and infinity too
 
 // Why a definition cannot be used, or null when it can.
 const char* CheckShapeDef(const ShapeDef& def, BodyType bodyType) {
-    if (!IsFinite(def.localPosition)) return "local position is not a finite vector";
+    if (!IsUsablePosition(def.localPosition)) return "local position must be finite and within 1000 km";
     if (!IsUsableRotation(def.localRotation)) return "local rotation is not a finite, non-zero quaternion";
     if (def.layer < 0 || def.layer >= kPhysicsLayerCount) return "layer must be 0..31";
     if (!(def.friction >= 0) || !std::isfinite(def.friction)) return "friction must be a finite number >= 0";
@@ -26,14 +28,14 @@ const char* CheckShapeDef(const ShapeDef& def, BodyType bodyType) {
     switch (def.type) {
         case ShapeType::Box:
             if (!Positive(def.halfExtents.x) || !Positive(def.halfExtents.y) || !Positive(def.halfExtents.z))
-                return "box half extents must be positive";
+                return "box half extents must be positive (at most 10 km)";
             return nullptr;
         case ShapeType::Sphere:
-            if (!Positive(def.radius)) return "sphere radius must be positive";
+            if (!Positive(def.radius)) return "sphere radius must be positive (at most 10 km)";
             return nullptr;
         case ShapeType::Capsule:
-            if (!Positive(def.radius)) return "capsule radius must be positive";
-            if (!Positive(def.height)) return "capsule height must be positive";
+            if (!Positive(def.radius)) return "capsule radius must be positive (at most 10 km)";
+            if (!Positive(def.height)) return "capsule height must be positive (at most 10 km)";
             return nullptr;
         case ShapeType::Mesh:
             if (bodyType != BodyType::Static) return "a triangle mesh can only belong to a static body";
@@ -43,7 +45,7 @@ const char* CheckShapeDef(const ShapeDef& def, BodyType bodyType) {
                 def.indices.size() > static_cast<size_t>(INT32_MAX))
                 return "triangle mesh is too large";
             for (const Vec3& v : def.vertices) {
-                if (!IsFinite(v)) return "triangle mesh has a non-finite vertex";
+                if (!IsUsablePosition(v)) return "triangle mesh has a non-finite or far-off vertex";
             }
             for (uint32_t i : def.indices) {
                 if (i >= def.vertices.size()) return "triangle mesh index out of range";
@@ -125,6 +127,7 @@ void PhysicsWorld::Impl::MakeShapeObject(ShapeSlot& s, uint32_t slot) {
 
 void PhysicsWorld::Impl::AddShapeObject(ShapeSlot& s) {
     if (!s.object || s.objectInWorld) return;
+    contactsMayChange = true;
     s.object->setWorldTransform(ShapeTransform(s));
     s.object->setInterpolationWorldTransform(s.object->getWorldTransform());
     world.addCollisionObject(s.object.get(), btBroadphaseProxy::AllFilter, btBroadphaseProxy::AllFilter);
@@ -137,6 +140,7 @@ void PhysicsWorld::Impl::AddShapeObject(ShapeSlot& s) {
 
 void PhysicsWorld::Impl::RemoveShapeObject(ShapeSlot& s) {
     if (!s.object || !s.objectInWorld) return;
+    contactsMayChange = true;
     world.removeCollisionObject(s.object.get());
     s.objectInWorld = false;
 }
@@ -342,6 +346,7 @@ bool PhysicsWorld::SetShapeUserData(ShapeId id, uint64_t userData) {
         return false;
     }
     s->userData = userData;
+    impl_->contactsMayChange = true;  // touching pairs carry a copy for their end events
     return true;
 }
 

@@ -46,7 +46,7 @@ struct BodyDef {
     Vec3 position;                 // world position of the body origin (its centre of mass), m
     Quat rotation;                 // world rotation
     Vec3 linearVelocity;           // initial velocity of a dynamic body, m/s
-    float mass = 1.0f;             // dynamic bodies, kg, > 0
+    float mass = 1.0f;             // kg, > 0; a kinematic body keeps it for when it turns dynamic
     float linearDamping = 0.0f;    // fraction of linear speed lost per second, 0..1
     float angularDamping = 0.05f;  // fraction of angular speed lost per second, 0..1
     // Locks rotation about the world axes; a walking character locks X and Z so it cannot topple.
@@ -75,7 +75,7 @@ struct ShapeDef {
     Quat localRotation;
     bool isTrigger = false;               // reports overlaps instead of colliding
     bool enabled = true;
-    int layer = 0;                        // 0..31, filters queries by mask
+    int layer = 0;                        // 0..31; queries filter on it (collisions do not)
     // Surface response; on a moving body with several solid shapes the first one's values apply
     // to the whole body.
     float friction = 0.5f;                // >= 0
@@ -114,11 +114,12 @@ struct RayHit {
 struct WorldDef {
     Vec3 gravity{0.0f, -9.81f, 0.0f};  // m/s²
     int solverIterations = 10;
-    // A dynamic body slower than both thresholds for sleepTime seconds falls asleep (costs nothing
-    // until something touches or wakes it).
-    float sleepLinearSpeed = 0.8f;     // m/s
-    float sleepAngularSpeed = 60.0f;   // degrees per second
-    float sleepTime = 1.0f;            // s
+    // A group of touching dynamic bodies all slower than both thresholds for sleepTime seconds
+    // falls asleep (costs next to nothing until something touches or wakes it). The angular limit
+    // is generous because small pieces resting in a heap jitter briefly above 60 degrees/s.
+    float sleepLinearSpeed = 0.5f;     // m/s
+    float sleepAngularSpeed = 120.0f;  // degrees per second
+    float sleepTime = 0.5f;            // s
 };
 
 }  // namespace engine

@@ -83,6 +83,9 @@ PhysicsWorld::Impl::Impl(const WorldDef& d) : def(SanitizeWorldDef(d)) {
     world.setForceUpdateAllAabbs(false);
     btContactSolverInfo& info = world.getSolverInfo();
     info.m_numIterations = def.solverIterations;
+    // Two friction directions per contact: with one, piles of small pieces creep and twist on
+    // the floor and never come to rest (so never fall asleep).
+    info.m_solverMode |= SOLVER_USE_2_FRICTION_DIRECTIONS;
 }
 
 PhysicsWorld::Impl::~Impl() {
@@ -192,7 +195,6 @@ void PhysicsWorld::Step(float dt) {
         return;
     }
     w.events.clear();
-    w.lastDt = dt;
     // Bullet keeps the time-to-sleep in a global; each world sets its own before it steps.
     gDeactivationTime = w.def.sleepTime;
 
@@ -200,6 +202,7 @@ void PhysicsWorld::Step(float dt) {
     btVector3 down = gravity.length2() > 0 ? gravity.normalized() : btVector3(0, 0, 0);
     std::vector<MoveRestore>& restores = w.restores;
     restores.clear();
+    int awake = 0;
 
     for (uint32_t i = 0; i < w.bodies.size(); ++i) {
         BodySlot& b = w.bodies[i];
@@ -217,7 +220,11 @@ void PhysicsWorld::Step(float dt) {
                 if (b.hasMoveTarget) t.setOrigin(ToBt(b.moveTarget));
                 if (b.hasRotationTarget) t.setRotation(ToBt(b.rotationTarget));
                 rb.setWorldTransform(t);
+                rb.forceActivationState(DISABLE_DEACTIVATION);
+                b.kinematicIdleSteps = 0;
                 w.SyncShapeObjects(b, false);
+            } else {
+                ++b.kinematicIdleSteps;
             }
         } else {
             if (b.hasRotationTarget) {
@@ -251,6 +258,7 @@ void PhysicsWorld::Step(float dt) {
             }
             b.stepLinearVelocity = rb.getLinearVelocity();
             b.stepAngularVelocity = rb.getAngularVelocity();
+            if (rb.getActivationState() != ISLAND_SLEEPING) ++awake;
         }
         b.hasMoveTarget = b.hasRotationTarget = false;
     }
@@ -273,19 +281,27 @@ void PhysicsWorld::Step(float dt) {
         rb.setLinearVelocity(result);
         rb.setDamping(b.linearDamping, b.angularDamping);
         rb.setFriction(r.friction);
-        if (r.sweptForMove) {
-            rb.setCcdMotionThreshold(0);
-            rb.setCcdSweptSphereRadius(0);
-            w.ApplyContinuous(b);
-        }
+        if (r.sweptForMove) w.ApplyContinuous(b);
     }
 
     for (BodySlot& b : w.bodies) {
-        if (b.alive && b.rb && b.inWorld && !b.triggerShapes.empty()) w.SyncShapeObjects(b, false);
+        if (!b.alive || !b.rb || !b.inWorld) continue;
+        if (!b.triggerShapes.empty()) w.SyncShapeObjects(b, false);
+        // A kinematic body left where it was has just had its velocity worked out as zero; from
+        // now on it is a still obstacle and need not keep its neighbours awake.
+        if (b.type == BodyType::Kinematic && b.kinematicIdleSteps > 0 &&
+            b.rb->getActivationState() != ISLAND_SLEEPING) {
+            b.rb->forceActivationState(ISLAND_SLEEPING);
+        }
     }
     w.aabbsStale = true;
-    w.GatherContacts();
-    w.DiffContacts();
+    // A world at rest that nobody touched keeps its contacts as they were: skip the walk over
+    // every manifold.
+    if (awake > 0 || w.contactsMayChange) {
+        w.GatherContacts();
+        w.DiffContacts();
+    }
+    w.contactsMayChange = false;
 }
 
 }  // namespace engine

@@ -39,7 +39,11 @@ public:
     void SetGravity(Vec3 gravity);
     Vec3 GetGravity() const;
     // Touches that began or ended during the last Step(), ends first, each group in a stable
-    // order (by shape slots). Cleared at the start of the next Step().
+    // order (by shape slots). Cleared at the start of the next Step(). Touches are found where
+    // the bodies stood when the step began (after teleports and kinematic moves), so a dynamic
+    // body that moves into a trigger is reported one step later. Never reported: two triggers,
+    // two shapes of one body, two shapes of static bodies, a kinematic solid against a static or
+    // kinematic solid.
     const std::vector<ContactEvent>& ContactEvents() const;
     int GetBodyCount() const;
     int GetAwakeBodyCount() const;  // dynamic bodies in the world that are not asleep
