@@ -21,7 +21,7 @@ void RegisterAudioTypes() __attribute__((weak));
 void RegisterKitTypes() __attribute__((weak));
 
 namespace engine {
-void RegisterUiTypes() __attribute__((weak));
+void RegisterUiTypes();
 }  // namespace engine
 
 void RegisterEngineTypes() {
@@ -32,7 +32,7 @@ void RegisterEngineTypes() {
     engine::RegisterNavigationComponents();
     engine::RegisterAnimationComponents();
     engine::RegisterAudioComponents();
-    if (engine::RegisterUiTypes) engine::RegisterUiTypes();
+    engine::RegisterUiTypes();
 }
 
 void RegisterGameTypes() {

@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+
+#include "audio/AudioManager.h"
+#include "flow/GameManager.h"
+#include "game_library.h"
+#include "platform/audio/audio_device.h"
+#include "platform/scene/services.h"
+#include "platform/ui/text.h"
+#include "support/test_world.h"
+#include "ui/UIManager.h"
+
+using namespace engine;
+
+namespace {
+
+std::string Scene(const std::string& levelType, bool cloths = false, const std::string& coins = R"(
+      {"name": "Coin1", "children": [{"name": "Shine"}]}, {"name": "Coin2"}, {"name": "Hidden", "active": false})") {
+    std::string rows;
+    for (int i = 0; i < 13; ++i)
+        rows += std::string(i ? "," : "") + R"({"name": ")" + (i == 12 ? std::string("Spray") : i == 3 ? "GameOver" : "Row" + std::to_string(i)) +
+                R"(", "clip": ")" + (i == 12 ? "Spray" : "Click") + R"(", "loop": )" + (i == 12 ? "true" : "false") + "}";
+    return R"({"objects": [
+      {"name": "GameManager", "components": [{"type": "GameManager", "levels": {"ref": "/Levels"}}]},
+      {"name": "Levels", "children": [{"name": "L0", "components": [
+        {"type": "LevelManager", "_LevelType": ")" + levelType + R"(", "isCloths": )" + (cloths ? "true" : "false") + R"(}]}]},
+      {"name": "Audio", "components": [{"type": "AudioManager", "sounds": [)" + rows + R"(]}]},
+      {"name": "Canvas", "children": [
+        {"name": "MainPage", "children": [{"name": "TapToStart"}]},
+        {"name": "InGame", "active": false, "children": [
+          {"name": "LevelLabel", "components": [{"type": "Text"}]},
+          {"name": "CoinBG", "active": false, "children": [
+            {"name": "Money", "components": [{"type": "Text"}]}]}]},
+        {"name": "Burst", "children": [)" + coins + R"(]},
+        {"name": "GameOver", "active": false, "scale": 0.5},
+        {"name": "Complete", "active": false}]},
+      {"name": "UI", "components": [{"type": "UIManager",
+        "mainPagePanel": {"ref": "/Canvas/MainPage"}, "tapToStartButton": {"ref": "/Canvas/MainPage/TapToStart"},
+        "inGamePanel": {"ref": "/Canvas/InGame"}, "coinBG": {"ref": "/Canvas/InGame/CoinBG"},
+        "gameoverPanel": {"ref": "/Canvas/GameOver"}, "levelCompletePanel": {"ref": "/Canvas/Complete"},
+        "moneyBurst": {"ref": "/Canvas/Burst"}, "money": {"ref": "/Canvas/InGame/CoinBG/Money"},
+        "moneyText": {"ref": "/Canvas/InGame/CoinBG/Money"}, "levelCounter": {"ref": "/Canvas/InGame/LevelLabel"},
+        "moneyCounter": 0}]}
+    ]})";
+}
+
+}  // namespace
+
+class Hud : public ::testing::Test {
+protected:
+    void SetUp() override {
+        StartPlatform({true, ""});
+        prefs::SetInt("LevelCounter", 4);
+        RegisterGameTypes();
+        InstallEngineSystems(*w);
+    }
+    void Load(const std::string& scene) {
+        bool ok = w.LoadText(scene);
+        if (!ok) for (auto& e : w->LastLoadErrors()) fprintf(stderr, "%s\n", e.c_str());
+        ASSERT_TRUE(ok);
+        w.Frames(1);
+        ui = UIManager::Instance();
+        ASSERT_NE(ui, nullptr);
+    }
+    GameObject* At(const std::string& path) { return ResolveObjectPath(*w, path, nullptr, nullptr); }
+    std::string Label(const std::string& path) { return At(path)->GetComponent<Text>()->text; }
+    havoc_test::TestWorld w;
+    UIManager* ui = nullptr;
+};
+
+TEST_F(Hud, FirstFrameShowsTheLevelNumberTheBareMoneyAndGathersActiveCoins) {
+    Load(Scene("Museum"));
+    EXPECT_EQ(Label("/Canvas/InGame/LevelLabel"), "Level 4");
+    EXPECT_EQ(Label("/Canvas/InGame/CoinBG/Money"), "0");
+    ASSERT_EQ(ui->moneyGo.size(), 3u) << "every active descendant, at any depth";
+    EXPECT_EQ(ui->moneyGo[1]->gameObject().name, "Shine");
+    EXPECT_TRUE(At("/Canvas/InGame/CoinBG")->activeSelf());
+    EXPECT_EQ(tween::Count(*At("/Canvas/MainPage/TapToStart")), 1) << "the prompt pulses";
+    GameManager::Instance()->OnTapToStart();
+    EXPECT_FALSE(At("/Canvas/MainPage")->activeSelf());
+    EXPECT_TRUE(At("/Canvas/InGame")->activeSelf());
+}
+
+struct Reward {
+    const char* type;
+    bool cloths;
+    int money;
+};
+
+class Rewards : public Hud, public ::testing::WithParamInterface<Reward> {};
+
+TEST_P(Rewards, ABurstPaysByLevelTypeAfterPointNineSecondsAndIgnoresOverlaps) {
+    bool outOfRange = std::string(GetParam().type) == "3";
+    Load(Scene(outOfRange ? "Museum" : GetParam().type, GetParam().cloths));
+    // Content cannot name a kind that does not exist; an old save or code could still set one.
+    if (outOfRange) GameManager::Instance()->_LevelManager->_LevelType = static_cast<LevelType>(3);
+    ui->OnAnimateRadialMoney();
+    w.Seconds(0.5);
+    ui->OnAnimateRadialMoney();  // while the first still plays: not counted
+    EXPECT_EQ(ui->moneyCounter, 0);
+    w.Seconds(0.45);
+    EXPECT_EQ(ui->damageCounter, 1);
+    EXPECT_EQ(ui->moneyCounter, GetParam().money);
+    EXPECT_EQ(Label("/Canvas/InGame/CoinBG/Money"), std::to_string(GetParam().money) + "K");
+    EXPECT_FALSE(At("/Canvas/Burst")->activeSelf());
+    ui->OnAnimateRadialMoney();
+    w.Seconds(1);
+    EXPECT_EQ(ui->damageCounter, 2);
+    EXPECT_EQ(ui->moneyCounter, 2 * GetParam().money);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Rewards,
+                         ::testing::Values(Reward{"Painting", false, 5}, Reward{"Painting", true, 15},
+                                           Reward{"CarShowroom", false, 10}, Reward{"Museum", false, 15},
+                                           Reward{"3", false, 0}));
+
+TEST_F(Hud, CoinsFlyOutAndIntoTheCounter) {
+    Load(Scene("Museum"));
+    Transform* coin = ui->moneyGo[0].Get();
+    Vec3 target = At("/Canvas/InGame/CoinBG/Money")->transform().position();
+    ui->OnAnimateRadialMoney();
+    w.Seconds(0.2);
+    EXPECT_GT(coin->localScale().x, 1.4f) << "pops to twice its size";
+    w.Seconds(0.35);
+    EXPECT_LE(Vec2(coin->localPosition().x, coin->localPosition().y).Length(), 150.01f);
+    w.Seconds(0.4);
+    EXPECT_NEAR(Distance(coin->position(), target), 0, 0.01f);
+}
+
+TEST_F(Hud, AnEmptyBurstStillCountsAndPays) {
+    Load(Scene("Museum", false, ""));
+    EXPECT_TRUE(ui->moneyGo.empty());
+    ui->OnAnimateRadialMoney();
+    w.Seconds(1);
+    EXPECT_EQ(ui->damageCounter, 1);
+    EXPECT_EQ(ui->moneyCounter, 15);
+}
+
+TEST_F(Hud, GameOverAndLevelCompleteHappenOnce) {
+    Load(Scene("Museum"));
+    AudioManager* am = AudioManager::Instance();
+    am->sounds[12].source->Play();
+    AudioDeviceInstance().ClearEvents();
+    ui->OnGameOver();
+    EXPECT_TRUE(GameManager::Instance()->isGameOver);
+    EXPECT_TRUE(At("/Canvas/GameOver")->activeSelf());
+    EXPECT_FALSE(At("/Canvas/InGame/CoinBG")->activeSelf());
+    EXPECT_FALSE(am->sounds[12].source->isPlaying()) << "the spray row stops";
+    int plays = 0;
+    for (auto& e : AudioDeviceInstance().Events()) plays += e.type == AudioEventType::Play;
+    EXPECT_EQ(plays, 1) << "GameOver plays";
+    w.Seconds(0.3);
+    EXPECT_FLOAT_EQ(At("/Canvas/GameOver")->transform().localScale().x, 1) << "the panel grows in";
+    AudioDeviceInstance().ClearEvents();
+    ui->OnGameOver();
+    EXPECT_TRUE(AudioDeviceInstance().Events().empty()) << "a second game over does nothing";
+    ui->LevelComplete();
+    EXPECT_TRUE(At("/Canvas/Complete")->activeSelf()) << "each ending checks only its own flag";
+    At("/Canvas/Complete")->SetActive(false);
+    ui->LevelComplete();
+    EXPECT_FALSE(At("/Canvas/Complete")->activeSelf());
+}
