@@ -115,12 +115,17 @@ public:
         GLuint vaos[] = {spriteVao_, uiVao_};
         glDeleteVertexArrays(2, vaos);
         glDeleteFramebuffers(1, &shadowFbo_);
+        if (sceneFbo_) glDeleteFramebuffers(1, &sceneFbo_);
+        GLuint rbs[] = {sceneColor_, sceneDepth_};
+        glDeleteRenderbuffers(2, rbs);
         glDeleteTextures(1, &shadowTex_);
         for (LitProgram& l : lit_) glDeleteProgram(l.p.id);
         for (Program* p : {&shadow_, &sprite_, &ui_}) glDeleteProgram(p->id);
     }
 
     bool Init(const RenderDef& def, std::string& error) override {
+        sceneScaleSetting_ = def.sceneScale;
+        softwareGl_ = def.softwareGl;
         for (int v = 0; v < 4; ++v) {
             std::string defines = std::string((v & 1) ? "#define TEXTURED\n" : "") + ((v & 2) ? "#define SHADOWED\n" : "");
             if (!Build(lit_[v].p, glsl::kLitVertex, glsl::kLitFragment, "lit", error, defines)) return false;
@@ -310,8 +315,14 @@ public:
 
         if (shadows) ShadowPass(stats);
 
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        glViewport(0, 0, vp.width, vp.height);
+        PixelSize sp = SceneSize(vp);
+        bool scaled = sp.width != vp.width || sp.height != vp.height;
+        if (scaled && !BindSceneTarget(sp)) {
+            scaled = false;
+            sp = vp;
+        }
+        if (!scaled) glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, sp.width, sp.height);
         const Color& cc = list.frame.clearColor;
         glClearColor(cc.r, cc.g, cc.b, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
@@ -324,11 +335,51 @@ public:
         glDepthMask(GL_FALSE);
         DrawBatches(transparent_, shadows, stats);
         DrawBillboards(list, stats);
+        if (scaled) {
+            // Up to the window, then the UI at full size on top.
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneFbo_);
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+            glBlitFramebuffer(0, 0, sp.width, sp.height, 0, 0, vp.width, vp.height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            glViewport(0, 0, vp.width, vp.height);
+            ++stats.drawCalls;
+        }
         DrawUi(list, stats);
         glDepthMask(GL_TRUE);
         glDisable(GL_BLEND);
         glBindVertexArray(0);
         stats.meshBatches = int(opaque_.size() + transparent_.size());
+    }
+
+    PixelSize SceneSize(PixelSize vp) const {
+        float scale = sceneScaleSetting_;
+        if (scale <= 0) {
+            const double budget = 1.2e6;
+            double px = double(vp.width) * vp.height;
+            scale = softwareGl_ && px > budget ? float(std::sqrt(budget / px)) : 1.f;
+        }
+        scale = std::clamp(scale, 0.25f, 1.f);
+        return {std::max(1, int(vp.width * scale)), std::max(1, int(vp.height * scale))};
+    }
+
+    bool BindSceneTarget(PixelSize sp) {
+        if (!sceneFbo_ || !(sp == sceneSize_)) {
+            if (!sceneFbo_) glGenFramebuffers(1, &sceneFbo_);
+            if (!sceneColor_) glGenRenderbuffers(1, &sceneColor_);
+            if (!sceneDepth_) glGenRenderbuffers(1, &sceneDepth_);
+            glBindRenderbuffer(GL_RENDERBUFFER, sceneColor_);
+            glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, sp.width, sp.height);
+            glBindRenderbuffer(GL_RENDERBUFFER, sceneDepth_);
+            glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, sp.width, sp.height);
+            glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo_);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, sceneColor_);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, sceneDepth_);
+            sceneOk_ = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+            if (!sceneOk_) log::WarningOnce("scene-fbo", "Scaled scene target is incomplete: drawing at full size");
+            sceneSize_ = sp;
+        }
+        glBindFramebuffer(GL_FRAMEBUFFER, sceneOk_ ? sceneFbo_ : 0);
+        return sceneOk_;
     }
 
     PixelImage ReadPixels(PixelSize size) override {
@@ -813,6 +864,11 @@ private:
     const ResourceTables* res_ = nullptr;
     uint32_t whiteGpu_ = 0;
 
+    GLuint sceneFbo_ = 0, sceneColor_ = 0, sceneDepth_ = 0;
+    PixelSize sceneSize_;
+    bool sceneOk_ = false;
+    float sceneScaleSetting_ = 0;
+    bool softwareGl_ = false;
     GLuint shadowFbo_ = 0, shadowTex_ = 0;
     int shadowSize_ = 1024;
     bool shadowsUsable_ = true;

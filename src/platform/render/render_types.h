@@ -144,6 +144,11 @@ struct RenderDef {
     int shadowMapSize = 1024;
     FigureShadows figureShadows = FigureShadows::Blob;
     int headlessWidth = 540, headlessHeight = 960;         // used when there is no window
+    // The 3D scene is drawn at this fraction of the drawable size and scaled up (the UI stays
+    // sharp at full size). 0 picks automatically: full size on a GPU; on a software rasteriser,
+    // small enough that the scene stays near 1.2 million pixels.
+    float sceneScale = 0;
+    bool softwareGl = false;                               // set by the renderer from the window
 };
 
 // What one frame asked for; the headless backend keeps these so tests can assert on them.

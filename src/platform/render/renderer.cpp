@@ -82,7 +82,10 @@ bool RenderDevice::Init(Window* window, const RenderDef& def) {
         return false;
     }
     backend_ = wantGl ? MakeGlRenderBackend() : MakeHeadlessRenderBackend();
-    if (!backend_->Init(def, error_)) {
+    RenderDef used = def;
+    if (glAvailable) used.softwareGl = window->Gl().software;
+    def_ = used;
+    if (!backend_->Init(used, error_)) {
         log::Error("RenderDevice: " + error_);
         backend_.reset();
         return false;
