@@ -17,6 +17,7 @@ void RegisterPropsTypes() __attribute__((weak));
 void RegisterCharactersTypes() __attribute__((weak));
 void RegisterExitTypes() __attribute__((weak));
 void RegisterUiGameTypes() __attribute__((weak));
+void RegisterUiManagerTypes() __attribute__((weak));
 void RegisterAudioTypes() __attribute__((weak));
 void RegisterKitTypes() __attribute__((weak));
 
@@ -39,6 +40,6 @@ void RegisterGameTypes() {
     RegisterEngineTypes();
     // Kit first: game types derive from its bases.
     for (void (*fn)() : {RegisterKitTypes, RegisterFlowTypes, RegisterPlayerTypes, RegisterPropsTypes,
-                         RegisterCharactersTypes, RegisterExitTypes, RegisterUiGameTypes, RegisterAudioTypes})
+                         RegisterCharactersTypes, RegisterExitTypes, RegisterUiManagerTypes, RegisterUiGameTypes, RegisterAudioTypes})
         if (fn) fn();
 }

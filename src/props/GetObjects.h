@@ -26,9 +26,8 @@ private:
     int _startingBrickIndex = 0;
     // The pieces, in collapse order.
     std::vector<engine::Ref<engine::Transform>> _allBricks;
-    // Unused; kept so content that sets it still loads.
+    // Not used, and not saved with the level.
     std::vector<engine::Ref<engine::Rigidbody>> rb;
 
     friend void RegisterPropsTypes();
-    friend struct GetObjectsTestAccess;
 };

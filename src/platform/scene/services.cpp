@@ -13,6 +13,8 @@
 #include "platform/input/input_axes.h"
 #include "platform/prefs/preferences_store.h"
 #include "platform/scene/audio_components.h"
+#include "platform/render/procedural_textures.h"
+#include "platform/core/resources.h"
 
 extern char** environ;
 
@@ -90,9 +92,45 @@ void StopPlatform() {
 
 AudioDevice& AudioDeviceInstance() { return A(); }
 
+// Pictures that content names are drawn by code: "splash<N>" (paint splash patterns, one per
+// seed), "circle", "ring" and "soft" (the round particle).
+static std::shared_ptr<void> LoadProceduralTexture(ResourceStore&, const std::string& name, std::string& error) {
+    TextureDef def;
+    if (name.rfind("splash", 0) == 0) {
+        uint32_t seed = 1;
+        for (char c : name.substr(6)) seed = seed * 31 + static_cast<uint32_t>(c);
+        def = GenerateSplashTexture(256, seed);
+    } else if (name == "circle") {
+        def = GenerateCircleTexture(128, 0);
+    } else if (name == "ring") {
+        def = GenerateCircleTexture(128, 0.12f);
+    } else if (name == "soft") {
+        def = GenerateParticleTexture(64);
+    } else {
+        error = "no texture named \"" + name + "\" (splash<N>, circle, ring or soft)";
+        return nullptr;
+    }
+    auto t = std::make_shared<Texture>();
+    t->name = name;
+    t->width = def.width;
+    t->height = def.height;
+    t->rgba = std::move(def.pixels);
+    if (def.format == TextureFormat::Alpha8) {
+        // One coverage byte per texel: white with that alpha.
+        std::vector<uint8_t> rgba(t->rgba.size() * 4);
+        for (size_t i = 0; i < t->rgba.size(); ++i) {
+            rgba[i * 4] = rgba[i * 4 + 1] = rgba[i * 4 + 2] = 255;
+            rgba[i * 4 + 3] = t->rgba[i];
+        }
+        t->rgba = std::move(rgba);
+    }
+    return t;
+}
+
 void InstallEngineSystems(World& w) {
     w.Service<ServicesSystem>();
     RegisterAudioClipLoader(w);
+    w.resources().RegisterKind(Texture::kKind, LoadProceduralTexture);
 }
 
 InputAxes& InputAxesInstance() { return P().axes; }
