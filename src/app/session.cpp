@@ -2,11 +2,33 @@
 
 #include "app/paths.h"
 #include "game_library.h"
+#include "kit/FPSCounter.h"
 #include "kit/Singleton.h"
+#include "ui/PerformanceCounter.h"
 #include "platform/base/log.h"
 #include "platform/scene/services.h"
 
 namespace elog = engine::log;
+
+namespace {
+
+// With --show-fps the frame-time and FPS counters that content keeps hidden come up in every
+// scene that is loaded.
+class ShowFpsSystem : public engine::WorldSystem {
+public:
+    explicit ShowFpsSystem(engine::World& w) : world_(w) { w.AddSystem(this); }
+    ~ShowFpsSystem() override { world_.RemoveSystem(this); }
+    void OnSceneLoaded(engine::World& w) override { Show(w); }
+    static void Show(engine::World& w) {
+        for (auto* c : w.FindObjectsOfType<PerformanceCounter>(true)) c->gameObject().SetActive(true);
+        for (auto* c : w.FindObjectsOfType<QUORIX::FPSCounter>(true)) c->gameObject().SetActive(true);
+    }
+
+private:
+    engine::World& world_;
+};
+
+}  // namespace
 
 bool Session::Start(const Options& o, const char* argv0) {
     dataDir_ = o.dataDir.empty() ? DefaultDataDir() : o.dataDir;
@@ -27,6 +49,7 @@ bool Session::Start(const Options& o, const char* argv0) {
     cfg.seed = o.seed;
     world_ = std::make_unique<engine::World>(cfg);
     engine::InstallEngineSystems(*world_);
+    if (o.showFps) world_->Service<ShowFpsSystem>();
     if (!world_->LoadSceneNow(0)) {
         elog::Error("The game scene could not be loaded; see the errors above");
         return false;
