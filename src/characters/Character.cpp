@@ -45,6 +45,7 @@ engine::Routine Character::SetDestination(bool isExclaim) {
     SendAgentTo(waypoint->position());
     _AnimStat = AnimStat::Walking;
     isDestinationSet = true;
+    OnLegStarted();
 }
 
 bool Character::HasArrived() const {

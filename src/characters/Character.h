@@ -55,6 +55,8 @@ protected:
     // Arrival test shared by the subclasses' frame ticks: a leg is on and the agent is within
     // 0.2 of its waypoint.
     bool HasArrived() const;
+    // Called when a leg sets off (after the agent has its destination).
+    virtual void OnLegStarted() {}
     // Sends the agent to a point (logged once when the object has no agent).
     void SendAgentTo(engine::Vec3 target);
     // Called on arrival: logs once when the leg ended well short of its waypoint (off the mesh

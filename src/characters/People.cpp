@@ -6,6 +6,7 @@ void People::Start() {
     _AIType = AIType::People;
     _NavMeshAgent = gameObject().GetComponent<engine::NavMeshAgent>();
     _Animator = gameObject().GetComponent<engine::Animator>();
+    if (_NavMeshAgent) agentTurns_ = _NavMeshAgent->updateRotation;
     _AnimStat = AnimStat::Idle;
     if (_Animator) {
         _Animator->SetInteger("Random", QUORIX::Helper::RandomInt(1, 6));
@@ -18,6 +19,7 @@ void People::Start() {
 void People::Update() {
     if (!HasArrived()) return;
     NoteArrival();
+    if (_NavMeshAgent) _NavMeshAgent->updateRotation = false;
     // The waypoint's own heading says which way the visitor looks at the exhibit.
     const size_t index = static_cast<size_t>(currentDestinationIndex);
     if (const engine::Transform* waypoint = index < destinations.size() ? destinations[index].Get() : nullptr)
@@ -50,8 +52,13 @@ engine::Routine People::OnRun() {
             SendAgentTo(waypoint->position());
         isDestinationSet = true;
         _AnimStat = AnimStat::Walking;
+        OnLegStarted();
     }
     co_await engine::WaitSeconds{0.5f};
     if (!self) co_return;
     isDisturbed = false;
+}
+
+void People::OnLegStarted() {
+    if (_NavMeshAgent) _NavMeshAgent->updateRotation = agentTurns_;
 }

@@ -22,7 +22,12 @@ public:
 protected:
     void Start() override;
     void Update() override;
+    void OnLegStarted() override;
 
 private:
+    // Whether the agent turns the visitor along its path (as set in content). Switched off
+    // while the visitor watches, so the braking agent does not undo the turn to the exhibit.
+    bool agentTurns_ = true;
+
     friend void RegisterCharactersTypes();
 };

@@ -60,6 +60,9 @@ void Player::FixedUpdate() {
     if (isRuiningCar) PaintCar();
 
     const GameManager* gm = GameManager::Instance();
+    if (!gm)
+        engine::log::WarningOnce("player-no-manager:" + gameObject().Path(),
+                                 gameObject().Path() + ": no GameManager in the scene; the player cannot move");
     if (stopMove || !gm || gm->isPlayerCatch || gm->isLevelComplete || !gm->isGameStart) return;
 
     h = engine::input::GetAxis("Horizontal");
@@ -84,7 +87,11 @@ void Player::FixedUpdate() {
         targetAngle = std::atan2(dir.x, dir.z) * kRadToDeg;
         angle = engine::SmoothDampAngle(transform().eulerAngles().y, targetAngle, smoothSpeed, kTurnSmoothTime,
                                         std::numeric_limits<float>::infinity(), dt);
-        transform().SetRotation(engine::Quat::Euler(0, angle, 0));
+        // Through the body when it has one: turning the object directly would teleport the body
+        // and drop this step's move.
+        const engine::Quat heading = engine::Quat::Euler(0, angle, 0);
+        if (engine::Rigidbody* body = rb.Get(); body && !body->isKinematic) body->MoveRotation(heading);
+        else transform().SetRotation(heading);
         SetLocomotion(dir.Length() + static_cast<float>(_AnimStat));
         if (_AnimStat == 1) ToogleFootSteps(true);
     } else {

@@ -49,14 +49,16 @@ std::shared_ptr<void> LoadClip(ResourceStore& store, const std::string& name, st
     return clip;
 }
 
-// Clips are uploaded to the device on first play (and again after a device change).
+// Clips are uploaded to the device on first use and remember where they went; a clip uploaded
+// to an earlier device (a new run of the platform) is uploaded again.
 ClipId DeviceClip(AudioClip& clip) {
-    ClipId id{static_cast<uint32_t>(clip.deviceClip & 0xffff), static_cast<uint32_t>(clip.deviceClip >> 16)};
-    static std::map<AudioClip*, std::pair<AudioDevice*, ClipId>> uploaded;
-    auto it = uploaded.find(&clip);
-    if (it != uploaded.end() && it->second.first == &Dev() && Dev().IsClipValid(it->second.second)) return it->second.second;
-    id = Dev().LoadClip(clip.samples, clip.sampleRate, clip.name);
-    uploaded[&clip] = {&Dev(), id};
+    AudioDevice& d = Dev();
+    ClipId id{static_cast<uint32_t>(clip.deviceClip & 0xffffffffu), static_cast<uint32_t>(clip.deviceClip >> 32)};
+    if (clip.deviceOwner == &d && clip.deviceEpoch == DeviceEpoch() && d.IsClipValid(id)) return id;
+    id = d.LoadClip(clip.samples, clip.sampleRate, clip.name);
+    clip.deviceClip = (static_cast<uint64_t>(id.generation) << 32) | id.index;
+    clip.deviceOwner = &d;
+    clip.deviceEpoch = DeviceEpoch();
     return id;
 }
 

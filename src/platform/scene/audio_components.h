@@ -18,7 +18,11 @@ public:
     int sampleRate = 22050;
     std::vector<float> samples;
     float length() const { return sampleRate > 0 ? float(samples.size()) / float(sampleRate) : 0.f; }
-    uint32_t deviceClip = 0;  // the audio device's clip handle (index + generation packed)
+    // Where the clip was uploaded: the device's clip handle (generation << 32 | index), the
+    // device and its epoch (a new device gets a new epoch even at the same address).
+    uint64_t deviceClip = 0;
+    const void* deviceOwner = nullptr;
+    uint64_t deviceEpoch = 0;
 };
 
 class AudioSource : public Component {

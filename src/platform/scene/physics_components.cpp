@@ -281,16 +281,16 @@ void PhysicsSystem::PushTransforms() {
         if (rb->appliedKinematic != rb->isKinematic) rb->SetKinematic(rb->isKinematic);
         Vec3 p = rb->transform().position();
         Quat q = rb->transform().rotation();
-        if (!(p == e.lastPos) || !(q == e.lastRot)) {
-            // Something moved the object directly (a tween, a teleport): the body follows.
-            if (rb->isKinematic) {
-                server_.MovePosition(id, p);
-                server_.MoveRotation(id, q);
-            } else {
-                server_.SetPosition(id, p);
-                server_.SetRotation(id, q);
-            }
+        // Something moved or turned the object directly (a tween, a teleport): the body follows,
+        // in what changed only, so a turn does not cancel a move asked for this step.
+        if (!(p == e.lastPos)) {
+            if (rb->isKinematic) server_.MovePosition(id, p);
+            else server_.SetPosition(id, p);
             e.lastPos = p;
+        }
+        if (!(q == e.lastRot)) {
+            if (rb->isKinematic) server_.MoveRotation(id, q);
+            else server_.SetRotation(id, q);
             e.lastRot = q;
         }
     }

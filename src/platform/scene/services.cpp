@@ -43,9 +43,14 @@ Haptics& H() {
     return *p.haptics;
 }
 
+uint64_t g_epoch = 1;
+
 AudioDevice& A() {
     Platform& p = P();
-    if (!p.audio) p.audio = OpenAudio(AudioBackendChoice::Headless);
+    if (!p.audio) {
+        p.audio = OpenAudio(AudioBackendChoice::Headless);
+        ++g_epoch;
+    }
     return *p.audio;
 }
 
@@ -76,6 +81,7 @@ void StartPlatform(const PlatformConfig& config) {
     p.haptics = OpenHaptics(config.headless ? HapticsBackendChoice::Headless : HapticsBackendChoice::Auto);
     // Clips and sources belong to the device: a new device starts with none.
     p.audio = OpenAudio(config.headless ? AudioBackendChoice::Headless : AudioBackendChoice::Auto);
+    ++g_epoch;
     p.sent.clear();
     p.urls.clear();
     p.axes.ReleaseAll();
@@ -91,6 +97,7 @@ void StopPlatform() {
 }
 
 AudioDevice& AudioDeviceInstance() { return A(); }
+uint64_t DeviceEpoch() { return g_epoch; }
 
 // Pictures that content names are drawn by code: "splash<N>" (paint splash patterns, one per
 // seed), "circle", "ring" and "soft" (the round particle).

@@ -29,6 +29,8 @@ InputAxes& InputAxesInstance();
 class AudioDevice;
 // The program's sound device (headless until StartPlatform opens the real one).
 AudioDevice& AudioDeviceInstance();
+// Counts the sound devices opened so far (clips uploaded to an older one are uploaded again).
+uint64_t DeviceEpoch();
 
 // Preferences store (SQLite in the data dir; in memory until the app opens it).
 namespace prefs {

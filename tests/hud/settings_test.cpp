@@ -1,0 +1,220 @@
+#include <chrono>
+#include <set>
+
+#include "audio/GameSettings.h"
+#include "audio/SettingsManager.h"
+#include "hud/hud_fixture.h"
+#include "platform/scene/audio_components.h"
+
+using namespace engine;
+using QUORIX::GameSettings;
+
+namespace {
+
+class Settings : public hud_test::Fixture {
+protected:
+    // A world over a content dir holding only the given settings files.
+    void UseContent(const std::vector<std::pair<std::string, std::string>>& files) {
+        for (auto& [name, text] : files) content.Write("settings/" + name, text);
+        w.reset();
+        GameSettings::ResetForTests();
+        w = std::make_unique<havoc_test::TestWorld>(content.str());
+        InstallEngineSystems(world());
+    }
+    QUORIX::SettingsManager* Menu() {
+        auto* m = world().CreateObject("SettingsMenu")->AddComponent<QUORIX::SettingsManager>();
+        w->Frames(1);
+        return m;
+    }
+    havoc_test::TempDir content;
+};
+
+TEST_F(Settings, ShippedAssetLoadsCleanly) {
+    log.Clear();
+    GameSettings* s = GameSettings::Instance();
+    ASSERT_NE(s, nullptr);
+    EXPECT_NE(s->SourceFile().find("game_settings.json"), std::string::npos);
+    EXPECT_EQ(log.Count(LogLevel::Warning), 0);
+    EXPECT_EQ(s->shareMessage, "Hey, Check this game out.");
+    EXPECT_TRUE(s->developerPassword.IsSet()) << "the developer password is configured as a digest";
+    EXPECT_FALSE(s->SoundStatus());
+    EXPECT_FALSE(s->VibrateStatue());
+}
+
+TEST_F(Settings, MissingAssetGivesTheDefaultsWithAWarningNamingTheFile) {
+    UseContent({{"other.json", R"({"type": "Something"})"}});
+    GameSettings* s = GameSettings::Instance();
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(log.Count(LogLevel::Warning, "game_settings.json"), 1);
+    EXPECT_EQ(s->url_Android, GameSettings::kPlaceholderUrl);
+    EXPECT_EQ(s->url_iOS_MoreGames, GameSettings::kPlaceholderUrl);
+    EXPECT_EQ(s->shareMessage, "Hey, Check this game out.");
+    EXPECT_EQ(s->adType, QUORIX::AdType::IronSourceMediation);
+    EXPECT_FALSE(s->canShowAds);
+    EXPECT_TRUE(s->products.empty());
+    EXPECT_FALSE(s->developerPassword.IsSet());
+    EXPECT_EQ(GameSettings::Instance(), s) << "one asset for the run";
+    EXPECT_EQ(log.Count(LogLevel::Warning, "game_settings.json"), 1) << "warned once";
+}
+
+TEST_F(Settings, MalformedAssetGivesTheDefaultsWithAWarningNamingTheFile) {
+    UseContent({{"game_settings.json", R"({"type": "GameSettings", "url_Android": )"}});
+    GameSettings* s = GameSettings::Instance();
+    ASSERT_NE(s, nullptr);
+    EXPECT_GE(log.Count(LogLevel::Warning, "game_settings.json"), 1);
+    EXPECT_EQ(s->url_Android, GameSettings::kPlaceholderUrl);
+}
+
+TEST_F(Settings, FieldsOfTheWrongKindKeepTheirDefaultsAndAreNamed) {
+    UseContent({{"game_settings.json", R"({"type": "GameSettings",
+        "url_Android": "https://store.example.org/havoc", "canShowAds": "yes", "adType": "Banner",
+        "useTestAds": true, "shareMesage": "typo",
+        "products": [{"productName": "coins", "productType": "Consumable", "price": "0.99",
+                      "storeSpecificIds": [{"store": "GooglePlay", "id": "g.coins"},
+                                           {"store": "AppleAppStore", "id": "a.coins"}]}],
+        "notifications": [{"title": "Hi", "message": "Come back"}],
+        "notificationFireTimes": [3600, 7200.5]})"}});
+    GameSettings* s = GameSettings::Instance();
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->url_Android, "https://store.example.org/havoc");
+    EXPECT_FALSE(s->canShowAds);
+    EXPECT_EQ(s->adType, QUORIX::AdType::IronSourceMediation);
+    EXPECT_TRUE(s->useTestAds);
+    EXPECT_EQ(log.Count(LogLevel::Warning, "/canShowAds"), 1);
+    EXPECT_EQ(log.Count(LogLevel::Warning, "/adType"), 1);
+    EXPECT_EQ(log.Count(LogLevel::Warning, "/shareMesage"), 1) << "unknown fields are named";
+    ASSERT_EQ(s->products.size(), 1u);
+    EXPECT_EQ(s->products[0].price, "0.99");
+    EXPECT_TRUE(s->products[0].isEditingAdvanced);
+    ASSERT_EQ(s->products[0].storeSpecificIds.size(), 2u);
+    EXPECT_EQ(s->notificationFireTimes, (std::vector<double>{3600, 7200.5}));
+}
+
+TEST_F(Settings, SoundButtonPausesAndResumesAllAudio) {
+    auto* menu = Menu();
+    EXPECT_FALSE(audio_listener::paused()) << "a fresh run starts with sound";
+    EXPECT_FALSE(prefs::HasKey("Sound"));
+    menu->ToggleSound();
+    EXPECT_TRUE(audio_listener::paused());
+    EXPECT_EQ(prefs::GetString("Sound"), "True") << "True means sound off";
+    EXPECT_TRUE(GameSettings::Instance()->SoundStatus());
+    menu->ToggleSound();
+    EXPECT_FALSE(audio_listener::paused());
+    EXPECT_EQ(prefs::GetString("Sound"), "False");
+}
+
+TEST_F(Settings, MenuFirstFrameAppliesTheSoundSwitchOfThisRun) {
+    GameSettings::Instance()->SetSoundStatus(true);
+    audio_listener::SetPause(false);
+    Menu();
+    EXPECT_TRUE(audio_listener::paused()) << "a menu of a later scene keeps sound off";
+}
+
+TEST_F(Settings, VibrationButtonSwitchesHaptics) {
+    for (bool hapticsBefore : {true, false}) {
+        SCOPED_TRACE(hapticsBefore);
+        GameSettings::ResetForTests();
+        haptics::SetEnabled(hapticsBefore);
+        auto* menu = Menu();
+        menu->ToggleVibrate();
+        EXPECT_EQ(prefs::GetString("Vibrate"), "True") << "vibration starts off whatever the haptics switch says";
+        EXPECT_TRUE(haptics::Enabled());
+        menu->ToggleVibrate();
+        EXPECT_EQ(prefs::GetString("Vibrate"), "False");
+        EXPECT_FALSE(haptics::Enabled());
+    }
+}
+
+TEST_F(Settings, LinkButtonsOpenTheAndroidLinks) {
+    UseContent({{"game_settings.json", R"J({"type": "GameSettings",
+        "url_Android_PrivacyPolicy": "https://example.org/privacy", "url_iOS_PrivacyPolicy": "https://example.org/ios",
+        "url_Android": "https://example.org/store", "url_Android_MoreGames": "javascript:alert(1)"})J"}});
+    auto* menu = Menu();
+    menu->OpenPrivacyPolicy();
+    menu->OpenAppURL();
+    menu->OpenMoreGames();
+    EXPECT_EQ(application::OpenedUrls(),
+              (std::vector<std::string>{"https://example.org/privacy", "https://example.org/store"}))
+        << "only web addresses are opened";
+    EXPECT_TRUE(log.Contains("javascript:alert(1)"));
+}
+
+TEST_F(Settings, TestAdsServeTheSampleIdsOfOneNetworkOnly) {
+    GameSettings s;
+    s.googleMobileAdsInterstitialAndroid = "my-interstitial";
+    s.googleMobileAdsRewardedAndroid = "my-rewarded";
+    s.googleMobileAdsBannerAndroid = "my-banner";
+    s.ironSourceAppKeyAndroid = "my-key";
+    s.appLovinMaxInterstitialAndroid = "max-i";
+    s.appLovinMaxRewardedAndroid = "max-r";
+    s.appLovinMaxBannerAndroid = "max-b";
+    for (bool test : {false, true}) {
+        s.useTestAds = test;
+        EXPECT_EQ(s.GoogleMobileAdsInterstitialAdUnitId(), test ? GameSettings::kTestInterstitialId : "my-interstitial");
+        EXPECT_EQ(s.GoogleMobileAdsRewardedAdUnitId(), test ? GameSettings::kTestRewardedId : "my-rewarded");
+        EXPECT_EQ(s.GoogleMobileAdsBannerAdUnitId(), test ? GameSettings::kTestBannerId : "my-banner");
+        EXPECT_EQ(s.IronSourceAppKey(), test ? GameSettings::kTestIronSourceAppKey : "my-key");
+        EXPECT_EQ(s.AppLovinMaxInterstitialAdUnitId(), "max-i");
+        EXPECT_EQ(s.AppLovinMaxRewardedAdUnitId(), "max-r");
+        EXPECT_EQ(s.AppLovinMaxBannerAdUnitId(), "max-b");
+    }
+}
+
+TEST_F(Settings, ShareImageNameUsesTheReportedProductName) {
+    std::string before = GameSettings::ApplicationProductName();
+    GameSettings s;
+    s.productName = "Not this";
+    GameSettings::SetApplicationProductName("Demo");
+    EXPECT_EQ(s.ShareImageName(), "Demo.png");
+    GameSettings::SetApplicationProductName(before);
+}
+
+TEST_F(Settings, FireTimeDelayAddsAllThreeParts) {
+    QUORIX::FireTime f{30, 1, 2};
+    auto now = std::chrono::system_clock::now();
+    EXPECT_EQ(f.DelayFrom(now) - now, std::chrono::hours(2) + std::chrono::minutes(1) + std::chrono::seconds(30));
+    auto before = std::chrono::system_clock::now();
+    auto at = f.Delay();
+    EXPECT_GE(at - before, std::chrono::seconds(7290));
+    EXPECT_LT(at - before, std::chrono::seconds(7291));
+}
+
+TEST_F(Settings, StoreSpecificIdLookup) {
+    using namespace QUORIX::InAppPurchase;
+    Product p;
+    p.productName = "coins";
+    p.storeSpecificIds = {StoreSpecificId(Stores::GooglePlay, "g"), StoreSpecificId(Stores::AppleAppStore, "a")};
+    ASSERT_NE(p.FindStoreSpecificId(Stores::AppleAppStore), nullptr);
+    EXPECT_EQ(p.FindStoreSpecificId(Stores::AppleAppStore)->id, "a");
+    EXPECT_EQ(p.FindStoreSpecificId(Stores::GooglePlay)->id, "g");
+    // The second entry is not compared.
+    p.storeSpecificIds = {StoreSpecificId(Stores::AppleAppStore, "a"), StoreSpecificId(Stores::AppleAppStore, "a2")};
+    EXPECT_EQ(p.FindStoreSpecificId(Stores::GooglePlay)->id, "a2");
+    // A single entry for the other store: nothing to return, and nothing read past the list.
+    p.storeSpecificIds = {StoreSpecificId(Stores::AppleAppStore, "a")};
+    EXPECT_EQ(p.FindStoreSpecificId(Stores::GooglePlay), nullptr);
+    EXPECT_TRUE(log.Contains("coins"));
+    p.storeSpecificIds.clear();
+    EXPECT_EQ(p.FindStoreSpecificId(Stores::AppleAppStore), nullptr);
+}
+
+TEST_F(Settings, RandomNotificationDrawsEveryEntryAndCopesWithNone) {
+    GameSettings s;
+    QUORIX::Notification n = s.GetRandomNotification();
+    EXPECT_TRUE(n.title.empty() && n.message.empty());
+    EXPECT_EQ(log.Count(LogLevel::Warning, "no notifications"), 1);
+    s.notifications = {{"a", "1"}, {"b", "2"}, {"c", "3"}};
+    std::set<std::string> seen;
+    for (int i = 0; i < 200; ++i) seen.insert(s.GetRandomNotification().title);
+    EXPECT_EQ(seen, (std::set<std::string>{"a", "b", "c"}));
+}
+
+TEST_F(Settings, SwitchesAreNotReadFromTheAsset) {
+    UseContent({{"game_settings.json", R"({"type": "GameSettings", "soundStatus": true, "vibrateStatus": true})"}});
+    GameSettings* s = GameSettings::Instance();
+    EXPECT_FALSE(s->SoundStatus());
+    EXPECT_FALSE(s->VibrateStatue());
+    EXPECT_EQ(log.Count(LogLevel::Warning, "/soundStatus"), 1);
+}
+
+}  // namespace
