@@ -61,6 +61,13 @@ public:
     void StopAllCoroutines();
 
     bool awakeCalled() const { return awakeCalled_; }
+
+protected:
+    // Components that never use the per-frame hooks (data holders: transforms, colliders,
+    // renderers...) clear this in their constructor, so the frame loop skips them.
+    bool ticks_ = true;
+
+public:
     bool startCalled() const { return startCalled_; }
 
 private:
@@ -74,6 +81,7 @@ private:
     bool startQueued_ = false;
     bool enableCalled_ = false;  // OnEnable delivered and not yet matched by OnDisable
     size_t slot_ = static_cast<size_t>(-1);
+    size_t tickSlot_ = static_cast<size_t>(-1);
 };
 
 }  // namespace engine

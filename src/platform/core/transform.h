@@ -13,6 +13,7 @@ namespace engine {
 
 class Transform : public Component {
 public:
+    Transform() { ticks_ = false; }
     // Local placement.
     Vec3 localPosition() const { return localPosition_; }
     void SetLocalPosition(Vec3 p);

@@ -115,8 +115,13 @@ void World::OnObjectCreated(GameObject* go) {
 }
 
 void World::OnComponentAdded(Component* c) {
+    ++structureVersion_;
     c->slot_ = components_.size();
     components_.push_back(c);
+    if (c->ticks_) {
+        c->tickSlot_ = ticking_.size();
+        ticking_.push_back(c);
+    }
     GameObject& go = *c->gameObject_;
     if (go.prototype_ || !go.activeInHierarchy_ || c == go.transform_) return;
     if (!c->awakeCalled_) {
@@ -149,6 +154,7 @@ void World::RefreshActive(GameObject* go) {
 void World::SetActiveInHierarchy(GameObject* go, bool parentActive) {
     bool now = parentActive && go->activeSelf_ && !go->prototype_;
     if (now == go->activeInHierarchy_) return;
+    ++structureVersion_;
     go->activeInHierarchy_ = now;
     // Components can be added by the hooks, so walk by index.
     for (size_t i = 0; i < go->components_.size(); ++i) {
@@ -273,7 +279,15 @@ void World::TeardownComponent(Component* c) {
     if (c->awakeCalled_) c->OnDestroy();
     StopRoutines(*c);
     CancelCalls(c);
-    if (c->slot_ < components_.size() && components_[c->slot_] == c) components_[c->slot_] = nullptr;
+    ++structureVersion_;
+    if (c->slot_ < components_.size() && components_[c->slot_] == c) {
+        components_[c->slot_] = nullptr;
+        ++deadComponents_;
+    }
+    if (c->tickSlot_ < ticking_.size() && ticking_[c->tickSlot_] == c) {
+        ticking_[c->tickSlot_] = nullptr;
+        ++deadTicking_;
+    }
     auto it = std::find(starts_.begin(), starts_.end(), c);
     if (it != starts_.end()) *it = nullptr;
 }
@@ -298,7 +312,11 @@ void World::DestroyNow(GameObject* go) {
     prototypes_.erase(std::remove(prototypes_.begin(), prototypes_.end(), go), prototypes_.end());
     for (auto it = templates_.begin(); it != templates_.end();)
         it = it->second == go ? templates_.erase(it) : std::next(it);
-    if (go->slot_ < objects_.size() && objects_[go->slot_] == go) objects_[go->slot_] = nullptr;
+    ++structureVersion_;
+    if (go->slot_ < objects_.size() && objects_[go->slot_] == go) {
+        objects_[go->slot_] = nullptr;
+        ++deadObjects_;
+    }
     oit = owned.find(go);
     if (oit != owned.end()) owned.erase(oit);  // destroys the object and its components
 }
@@ -322,18 +340,19 @@ void World::FlushDestroyed() {
         destroyQueue_.clear();
         for (GameObject* go : gos) DestroyNow(go);
     }
-    // Compact the object and component lists now and then.
-    auto compact = [](auto& vec) {
-        size_t live = 0;
-        for (auto* p : vec) live += p != nullptr;
-        if (live * 2 + 64 >= vec.size()) return false;
+    // Compact the object and component lists once half of them are gone.
+    auto compact = [](auto& vec, size_t& dead) {
+        if (dead * 2 + 64 < vec.size()) return false;
         vec.erase(std::remove(vec.begin(), vec.end(), nullptr), vec.end());
+        dead = 0;
         return true;
     };
-    if (compact(objects_))
+    if (compact(objects_, deadObjects_))
         for (size_t i = 0; i < objects_.size(); ++i) objects_[i]->slot_ = i;
-    if (compact(components_))
+    if (compact(components_, deadComponents_))
         for (size_t i = 0; i < components_.size(); ++i) components_[i]->slot_ = i;
+    if (compact(ticking_, deadTicking_))
+        for (size_t i = 0; i < ticking_.size(); ++i) ticking_[i]->tickSlot_ = i;
     tweens_.Prune();
 }
 
@@ -699,19 +718,19 @@ void World::Step(float frameSeconds, float realSeconds) {
         time_.inFixedStep = true;
         time_.deltaTime = time_.fixedDeltaTime;
         time_.fixedTime += fixed;
-        ForEachLive(components_, [](Component* c) { c->FixedUpdate(); });
+        ForEachLive(ticking_, [](Component* c) { c->FixedUpdate(); });
         for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->OnFixedStep(*this, time_.fixedDeltaTime);
         time_.inFixedStep = false;
         time_.deltaTime = dt;
         RunStarts();
     }
     RunStarts();
-    ForEachLive(components_, [](Component* c) { c->Update(); });
+    ForEachLive(ticking_, [](Component* c) { c->Update(); });
     for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->OnFrame(*this, dt);
     ResumeRoutines();
     RunTimedCalls(dt, unscaled);
     tweens_.Update(dt, unscaled);
-    ForEachLive(components_, [](Component* c) { c->LateUpdate(); });
+    ForEachLive(ticking_, [](Component* c) { c->LateUpdate(); });
     for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->OnLateFrame(*this, dt);
     FlushDestroyed();
     if (pendingScene_ >= 0) {

@@ -110,14 +110,27 @@ public:
                 if (T* t = go->GetComponent<T>()) return t;
         return nullptr;
     }
+    // Every component of type T on objects active in the hierarchy (or all), in creation order.
+    // The answer is kept until the scene changes (an object or component comes or goes, or an
+    // activation flips), so systems may ask every frame.
     template <class T>
     std::vector<T*> FindObjectsOfType(bool includeInactive = false) const {
+        auto& entry = lookupCache_[{std::type_index(typeid(T)), includeInactive}];
+        if (entry.version != structureVersion_ || !entry.valid) {
+            entry.items.clear();
+            for (GameObject* go : objects_)
+                if (go && !go->prototype_ && (includeInactive || go->activeInHierarchy()))
+                    for (T* t : go->GetComponents<T>()) entry.items.push_back(t);
+            entry.version = structureVersion_;
+            entry.valid = true;
+        }
         std::vector<T*> out;
-        for (GameObject* go : objects_)
-            if (go && !go->prototype_ && (includeInactive || go->activeInHierarchy()))
-                for (T* t : go->GetComponents<T>()) out.push_back(t);
+        out.reserve(entry.items.size());
+        for (void* p : entry.items) out.push_back(static_cast<T*>(p));
         return out;
     }
+    // Bumped whenever objects or components come or go or an activation changes.
+    uint64_t structureVersion() const { return structureVersion_; }
     std::vector<GameObject*> FindGameObjectsWithTag(std::string_view tag) const;
     size_t ObjectCount() const;
 
@@ -236,6 +249,20 @@ private:
     std::vector<std::unique_ptr<TimedCall>> calls_;
     std::vector<WorldSystem*> systems_;
     std::vector<std::pair<std::type_index, std::shared_ptr<void>>> services_;
+    struct Lookup {
+        uint64_t version = 0;
+        bool valid = false;
+        std::vector<void*> items;
+    };
+    struct LookupKey {
+        std::type_index type;
+        bool inactive;
+        bool operator<(const LookupKey& o) const { return type < o.type || (type == o.type && inactive < o.inactive); }
+    };
+    mutable std::map<LookupKey, Lookup> lookupCache_;
+    uint64_t structureVersion_ = 1;
+    std::vector<Component*> ticking_;
+    size_t deadObjects_ = 0, deadComponents_ = 0, deadTicking_ = 0;
     std::vector<std::string> lastErrors_;
     uint32_t nextRoutine_ = 1;
     uint32_t nextCall_ = 1;

@@ -40,7 +40,7 @@ private:
 
 class AnimatorPlaybackHolder;
 
-Animator::Animator() = default;
+Animator::Animator() { ticks_ = false; }
 Animator::~Animator() = default;
 
 void Animator::Awake() {

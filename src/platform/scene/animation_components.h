@@ -53,6 +53,7 @@ private:
 // Animation-rigging layer: the aiming pose blended in by weight.
 class Rig : public Component {
 public:
+    Rig() { ticks_ = false; }
     float weight = 0;
 };
 

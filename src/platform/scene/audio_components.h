@@ -27,6 +27,7 @@ public:
 
 class AudioSource : public Component {
 public:
+    AudioSource() { ticks_ = false; }
     std::shared_ptr<AudioClip> clip;
     float volume = 1;
     float pitch = 1;

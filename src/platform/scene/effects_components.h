@@ -74,6 +74,7 @@ private:
 
 class PaintBrush : public Component {
 public:
+    PaintBrush() { ticks_ = false; }
     Color color = Color::White();
     float size = 0.15f;  // metres
     float hardness = 0.6f;
@@ -83,6 +84,7 @@ public:
 // to its own square of the texture). The renderer draws it over the material's colour.
 class PaintCanvas : public Component {
 public:
+    PaintCanvas() { ticks_ = false; }
     int resolution = 128;
     // Paints `brush` at a world point on this object's surface; true when a texel changed.
     bool Paint(const PaintBrush& brush, Vec3 worldPoint, Vec3 worldNormal);

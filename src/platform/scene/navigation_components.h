@@ -12,6 +12,7 @@ namespace engine {
 
 class NavMeshSurface : public Component {
 public:
+    NavMeshSurface() { ticks_ = false; }
     float agentRadius = 0.35f;
     float agentHeight = 1.8f;
     float cellSize = 0.25f;
@@ -27,6 +28,7 @@ private:
 
 class NavMeshAgent : public Component {
 public:
+    NavMeshAgent() { ticks_ = false; }
     float speed = 3.5f;          // m/s
     float angularSpeed = 360;    // degrees per second the object turns toward its motion
     float acceleration = 8;      // m/s²

@@ -20,6 +20,7 @@ enum class ColliderShape { Box, Sphere, Capsule, Mesh };
 
 class Collider : public Component {
 public:
+    Collider() { ticks_ = false; }
     bool isTrigger = false;
     Vec3 center{};
 
@@ -75,6 +76,7 @@ public:
 
 class Rigidbody : public Component {
 public:
+    Rigidbody() { ticks_ = false; }
     float mass = 1;
     float drag = 0;
     float angularDrag = 0.05f;

@@ -14,6 +14,7 @@ namespace engine {
 
 class Renderer : public Component {
 public:
+    Renderer() { ticks_ = false; }
     std::shared_ptr<Material> sharedMaterial;
     bool castShadows = true;
     // This object's own copy of the material, made on first use (changes stop affecting others).
@@ -47,6 +48,7 @@ public:
 // Paints its material onto the surfaces in front of it (a paint splash on the wall).
 class Decal : public Component {
 public:
+    Decal() { ticks_ = false; }
     std::shared_ptr<Material> material;
     Vec2 size{1, 1};
     float depth = 0.5f;
@@ -55,6 +57,7 @@ public:
 
 class Camera : public Component {
 public:
+    Camera() { ticks_ = false; }
     float fieldOfView = 60;
     float nearClip = 0.1f;
     float farClip = 300;
@@ -65,6 +68,7 @@ public:
 
 class Light : public Component {
 public:
+    Light() { ticks_ = false; }
     Color color = Color::White();
     float intensity = 1;
     Color ambient{0.55f, 0.55f, 0.62f, 1};

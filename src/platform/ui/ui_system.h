@@ -18,6 +18,8 @@
 
 namespace engine {
 
+class Canvas;
+
 class UiSystem : public WorldSystem {
 public:
     explicit UiSystem(World& world);
@@ -39,6 +41,12 @@ public:
 
     void OnLateFrame(World&, float) override { Layout(); }
 
+    // Canvases that are enabled and active, in the order they were enabled (scene order for a
+    // loaded scene). Canvases add and remove themselves.
+    std::vector<Canvas*> Canvases();
+    void AddCanvas(Canvas* c);
+    void RemoveCanvas(Canvas* c);
+
 private:
     struct FontSlot {
         std::vector<std::string> paths;
@@ -50,6 +58,7 @@ private:
 
     World& world_;
     Vec2 screen_{1080, 1920};
+    std::vector<Ref<Canvas>> canvases_;
     FontSlot regular_, bold_;
 };
 
