@@ -39,7 +39,13 @@ void AnalyticsClient::Update() { log_.Tick(now_()); }
 void AnalyticsClient::Shutdown() { log_.Flush(); }
 
 void ConfigureAnalyticsOutput(const std::string& dataDir) {
-    std::string base = dataDir.empty() ? std::string() : dataDir + "/";
+    // Without a data dir nothing is written (tests, tools): never into the working directory.
+    if (dataDir.empty()) {
+        SocialSdk::SharedInstance().SetOutputPath("");
+        AnalyticsClient::SharedInstance().SetOutputPath("");
+        return;
+    }
+    std::string base = dataDir + "/";
     SocialSdk::SharedInstance().SetOutputPath(base + kSocialEventsFileName);
     AnalyticsClient::SharedInstance().SetOutputPath(base + kClientEventsFileName);
 }
