@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/autoplay.h"
 #include "app/headless.h"
 #include "app/options.h"
 #include "app/session.h"
@@ -91,25 +92,44 @@ int OpenWindow(const Options& o, Window& win, bool hidden) {
 int RunScreenshot(const Options& o, const char* argv0) {
     Window win;
     if (int rc = OpenWindow(o, win, true)) return rc;
-    Session s;
     Options so = o;
     so.headless = true;  // no sound device or rumble for a picture
-    if (!s.Start(so, argv0)) return 1;
+    // With --autoplay the bot plays up to the moment of the picture (taps, steers, presses).
+    std::unique_ptr<PlaySession> play;
+    Session plain;
+    World* w = nullptr;
+    if (!o.autoplay.empty()) {
+        play = std::make_unique<PlaySession>();
+        std::string err;
+        if (!play->Start(so, argv0, err)) {
+            std::cerr << "havoc: " << err << "\n";
+            return 1;
+        }
+        w = &play->world();
+    } else {
+        if (!plain.Start(so, argv0)) return 1;
+        w = &plain.world();
+    }
     SceneView view;
     if (!view.Init(&win)) {
         std::cerr << "havoc: " << view.device().Error() << "\n";
         return 1;
     }
-    World& w = s.world();
-    while (w.time().time + 1e-9 < o.screenshotAt && !w.QuitRequested()) {
-        w.Step(1.0f / 90);
+    while (w->time().time + 1e-9 < o.screenshotAt && !w->QuitRequested()) {
+        if (play) {
+            if (!play->StepFrame()) break;
+            w = &play->world();
+        } else {
+            w->Step(1.0f / 90);
+        }
         win.PollEvents();
     }
-    view.Draw(w, &InputAxesInstance().Joystick());
+    view.Draw(*w, &InputAxesInstance().Joystick());
     bool ok = view.device().SaveScreenshotPng(o.screenshot);
     win.SwapBuffers();
     view.Shutdown();
-    s.Stop();
+    if (play) play->Stop();
+    else plain.Stop();
     if (!ok) {
         std::cerr << "havoc: could not write " << o.screenshot << "\n";
         return 1;

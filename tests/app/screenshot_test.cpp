@@ -10,6 +10,7 @@
 #include "platform/render/image.h"
 #include "platform/scene/render_components.h"
 #include "platform/scene/services.h"
+#include "platform/ui/text.h"
 #include "platform/ui/ui_layout.h"
 #include "platform/ui/ui_system.h"
 #include "support/test_world.h"
@@ -60,6 +61,7 @@ Color Mean(const PixelImage& img, ScreenRect r) {
 // in-process for the same screen.
 struct Landmarks {
     ScreenRect prompt;
+    ScreenRect levelLabel;
     std::vector<Vec2> characters;
 };
 
@@ -75,6 +77,7 @@ Landmarks FindLandmarks(int w, int h) {
     GetUiSystem(*tw).Layout();
     UIManager* ui = UIManager::Instance();
     if (ui && ui->tapToStartButton) out.prompt = GetScreenRect(*ui->tapToStartButton);
+    if (ui && ui->levelCounter) out.levelLabel = GetScreenRect(ui->levelCounter->gameObject());
     Camera* cam = Camera::Main(*tw);
     if (!cam) return out;
     Mat4 vp = Mat4::Perspective(cam->fieldOfView, float(w) / float(h), cam->nearClip, cam->farClip) *
@@ -123,4 +126,23 @@ TEST(Screenshot, TheFirstLevelShowsThePromptAndTheCharacters) {
         seen += best > 0.25f;
     }
     EXPECT_GE(seen, 1);
+}
+
+TEST(Screenshot, AfterTheTapTheHudShowsTheLevelLabel) {
+    if (!HaveDisplayOrXvfb()) GTEST_SKIP() << "no display and no xvfb-run";
+    havoc_test::TempDir before, after;
+    PixelImage a = Shoot("--at 1", before);
+    PixelImage b = Shoot("--at 3 --autoplay win", after);
+    ASSERT_EQ(b.width, 540);
+    Landmarks lm = FindLandmarks(540, 960);
+    ASSERT_GT(lm.levelLabel.width, 10);
+    // The label's pixels change once the HUD is up, and the prompt has gone.
+    float labelChange = 0;
+    for (int y = int(lm.levelLabel.y); y < int(lm.levelLabel.y + lm.levelLabel.height); y += 2)
+        for (int x = int(lm.levelLabel.x); x < int(lm.levelLabel.x + lm.levelLabel.width); x += 2)
+            labelChange = std::max(labelChange, Diff(At(a, x, y), At(b, x, y)));
+    EXPECT_GT(labelChange, 0.5f);
+    ScreenRect inner{lm.prompt.x + lm.prompt.width * 0.3f, lm.prompt.y + lm.prompt.height * 0.3f,
+                     lm.prompt.width * 0.4f, lm.prompt.height * 0.4f};
+    EXPECT_GT(Diff(Mean(a, inner), Mean(b, inner)), 0.2f) << "the prompt is gone";
 }
