@@ -1,11 +1,26 @@
 #include "app/headless.h"
 
+#include <iostream>
 #include <string>
 
+#include "app/autoplay.h"
 #include "app/session.h"
 #include "platform/base/log.h"
+#include "platform/ui/ui.h"
 
 int RunHeadless(const Options& o, const char* argv0) {
+    if (WantsAttempts(o)) {
+        // Attempts: the bot or a replayed timeline plays, each attempt is reported.
+        PlaySession play;
+        std::string error;
+        if (!play.Start(o, argv0, error)) {
+            std::cerr << "havoc: " << error << "\n";
+            return 1;
+        }
+        return play.Run();
+    }
+    // The HUD needs the UI toolkit's types declared before the scene loads.
+    engine::RegisterUiTypes();
     Session s;
     Options opts = o;
     opts.headless = true;

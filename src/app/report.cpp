@@ -1,0 +1,164 @@
+#include "app/report.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include <nlohmann/json.hpp>
+
+#include "flow/GameManager.h"
+#include "flow/LevelManager.h"
+#include "platform/core/world.h"
+#include "ui/UIManager.h"
+
+namespace {
+
+const char* TypeName(LevelType t) {
+    switch (t) {
+        case LevelType::Painting: return "Painting";
+        case LevelType::CarShowroom: return "CarShowroom";
+        case LevelType::Museum: return "Museum";
+    }
+    return "Unknown";
+}
+
+}  // namespace
+
+std::string AttemptReport::ToJsonLine() const {
+    // Written by hand so the numbers keep a fixed, short form.
+    char sim[64], wall[64];
+    std::snprintf(sim, sizeof sim, "%.4f", simSeconds);
+    std::snprintf(wall, sizeof wall, "%.3f", wallMs);
+    std::string s = "{\"level_index\":" + std::to_string(levelIndex);
+    s += ",\"level_number\":" + std::to_string(levelNumber);
+    s += ",\"level_type\":" + nlohmann::json(levelType).dump();
+    s += ",\"result\":" + nlohmann::json(result).dump();
+    s += ",\"money\":" + std::to_string(money);
+    s += ",\"damage\":" + std::to_string(damage);
+    s += ",\"sim_seconds\":";
+    s += sim;
+    s += ",\"frames\":" + std::to_string(frames);
+    s += ",\"wall_ms\":";
+    s += wall;
+    s += "}";
+    return s;
+}
+
+std::optional<AttemptReport> AttemptReport::FromJsonLine(const std::string& line) {
+    auto j = nlohmann::json::parse(line, nullptr, false);
+    if (j.is_discarded() || !j.is_object()) return std::nullopt;
+    AttemptReport r;
+    try {
+        r.levelIndex = j.at("level_index").get<int>();
+        r.levelNumber = j.at("level_number").get<int>();
+        r.levelType = j.at("level_type").get<std::string>();
+        r.result = j.at("result").get<std::string>();
+        r.money = j.at("money").get<int>();
+        r.damage = j.at("damage").get<int>();
+        r.simSeconds = j.at("sim_seconds").get<double>();
+        r.frames = j.at("frames").get<int64_t>();
+        r.wallMs = j.at("wall_ms").get<double>();
+    } catch (const nlohmann::json::exception&) {
+        return std::nullopt;
+    }
+    return r;
+}
+
+bool AttemptTracker::OpenFile(const std::string& path, std::string& error) {
+    file_.open(path, std::ios::out | std::ios::trunc);
+    if (!file_) {
+        error = "cannot write the report file " + path;
+        return false;
+    }
+    writing_ = true;
+    return true;
+}
+
+AttemptTracker::Snapshot AttemptTracker::Read(engine::World&) const {
+    Snapshot s;
+    if (GameManager* gm = GameManager::Instance()) {
+        s.won = gm->isLevelComplete;
+        s.lost = gm->isGameOver || gm->isPlayerCatch;
+    }
+    if (UIManager* ui = UIManager::Instance()) {
+        s.money = ui->moneyCounter;
+        s.damage = ui->damageCounter;
+    }
+    return s;
+}
+
+void AttemptTracker::Begin(engine::World& w) {
+    sceneLoads_ = w.SceneLoadCount();
+    StartAttempt(w);
+}
+
+void AttemptTracker::StartAttempt(engine::World& w) {
+    current_ = AttemptReport{};
+    if (GameManager* gm = GameManager::Instance()) {
+        current_.levelNumber = gm->levelCounter;
+        if (gm->levels)
+            for (int i = 0; i < gm->levels->childCount(); ++i)
+                if (gm->levels->GetChild(i)->gameObject().activeSelf()) {
+                    current_.levelIndex = i;
+                    break;
+                }
+        if (gm->_LevelManager) current_.levelType = TypeName(gm->_LevelManager->_LevelType);
+    }
+    startTime_ = w.time().time;
+    startFrame_ = w.time().frameCount;
+    wallAccumMs_ = 0;
+    last_ = Read(w);
+    open_ = true;
+}
+
+void AttemptTracker::BeforeFrame() { frameStart_ = std::chrono::steady_clock::now(); }
+
+double AttemptTracker::AttemptSeconds(const engine::World& w) const { return w.time().time - startTime_; }
+
+void AttemptTracker::Finish(const std::string& result) {
+    current_.result = result;
+    current_.money = last_.money;
+    current_.damage = last_.damage;
+    current_.wallMs = wallAccumMs_;
+    reports_.push_back(current_);
+    if (writing_) {
+        file_ << current_.ToJsonLine() << "\n";
+        file_.flush();
+    }
+    open_ = false;
+}
+
+bool AttemptTracker::AfterFrame(engine::World& w) {
+    wallAccumMs_ += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - frameStart_).count();
+    if (w.SceneLoadCount() != sceneLoads_) {
+        // The frame ended with a reload: the attempt is over, the state read before it stands.
+        sceneLoads_ = w.SceneLoadCount();
+        bool finished = open_;
+        if (open_) {
+            current_.simSeconds = w.time().time - startTime_;
+            current_.frames = w.time().frameCount - startFrame_;
+            Finish(last_.won ? "win" : last_.lost ? "loss" : "timeout");
+        }
+        StartAttempt(w);
+        return finished;
+    }
+    if (open_) last_ = Read(w);
+    return false;
+}
+
+bool AttemptTracker::TimedOut(const engine::World& w) const {
+    return open_ && maxSeconds_ > 0 && AttemptSeconds(w) + 1e-9 >= maxSeconds_;
+}
+
+void AttemptTracker::FinishTimeout(engine::World& w) {
+    if (!open_) return;
+    current_.simSeconds = AttemptSeconds(w);
+    current_.frames = w.time().frameCount - startFrame_;
+    Finish("timeout");
+}
+
+void AttemptTracker::FinishOpen(engine::World& w) {
+    if (!open_) return;
+    current_.simSeconds = AttemptSeconds(w);
+    current_.frames = w.time().frameCount - startFrame_;
+    Finish(last_.won ? "win" : last_.lost ? "loss" : "timeout");
+}

@@ -1,0 +1,84 @@
+// Attempt reports: one scene load is one attempt at one level. The tracker watches the running
+// world frame by frame, notices where an attempt begins (a scene load) and ends (the next load,
+// or the time cap), and writes one JSON line per attempt:
+//
+//   {"level_index":2,"level_number":3,"level_type":"CarShowroom","result":"win","money":20,
+//    "damage":2,"sim_seconds":31.42,"frames":2828,"wall_ms":96.1}
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace engine {
+class World;
+}
+
+struct AttemptReport {
+    int levelIndex = -1;      // the level root shown
+    int levelNumber = 0;      // the number shown to the player
+    std::string levelType;    // "Painting", "CarShowroom", "Museum"
+    std::string result;       // "win", "loss", "timeout"
+    int money = 0;            // UIManager.moneyCounter at the end (thousands)
+    int damage = 0;           // UIManager.damageCounter at the end
+    double simSeconds = 0;    // game time from the scene load to the end
+    int64_t frames = 0;
+    double wallMs = 0;        // real time the frames took (the reload that ends the attempt included)
+
+    std::string ToJsonLine() const;
+    // Reads a line written by ToJsonLine; nullopt for anything else.
+    static std::optional<AttemptReport> FromJsonLine(const std::string& line);
+};
+
+class AttemptTracker {
+public:
+    // `maxSeconds` caps one attempt in game time (<= 0: no cap).
+    explicit AttemptTracker(double maxSeconds) : maxSeconds_(maxSeconds) {}
+
+    // Opens the report file (truncating it); false with a message when it cannot be written.
+    bool OpenFile(const std::string& path, std::string& error);
+
+    // Call once the first scene is loaded, then around every frame.
+    void Begin(engine::World& w);
+    void BeforeFrame();
+    // After the frame: notices a scene load (the attempt ended) and reads the state of the
+    // level. Returns true when an attempt was finished by this frame.
+    bool AfterFrame(engine::World& w);
+    // The current attempt has reached the time cap: it is finished as "timeout" (the caller
+    // reloads the scene to start the next one).
+    bool TimedOut(const engine::World& w) const;
+    void FinishTimeout(engine::World& w);
+    // The run ends in the middle of an attempt: finish it with what is known ("timeout" unless
+    // the level was already won or lost).
+    void FinishOpen(engine::World& w);
+
+    const std::vector<AttemptReport>& reports() const { return reports_; }
+    const AttemptReport& current() const { return current_; }
+    double AttemptSeconds(const engine::World& w) const;
+
+private:
+    struct Snapshot {
+        bool won = false, lost = false;
+        int money = 0, damage = 0;
+    };
+    void StartAttempt(engine::World& w);
+    void Finish(const std::string& result);
+    Snapshot Read(engine::World& w) const;
+
+    double maxSeconds_;
+    std::ofstream file_;
+    bool writing_ = false;
+    std::vector<AttemptReport> reports_;
+    AttemptReport current_;
+    Snapshot last_;
+    bool open_ = false;
+    int sceneLoads_ = 0;
+    double startTime_ = 0;
+    double simAccum_ = 0;
+    int64_t startFrame_ = 0;
+    double wallAccumMs_ = 0;
+    std::chrono::steady_clock::time_point frameStart_;
+};
