@@ -26,7 +26,16 @@ void RegisterUiTypes();
 }  // namespace engine
 
 void RegisterEngineTypes() {
-    engine::Registry::Get().Type<engine::Transform>("Transform", false);
+    // Every object has a transform, so UI buttons and timed calls can show or hide any object
+    // by naming these operations on it.
+    engine::Registry::Get()
+        .Type<engine::Transform>("Transform", false)
+        .Op("SetActive", std::function<void(engine::Transform&, const engine::Value&)>(
+                             [](engine::Transform& t, const engine::Value& v) { t.gameObject().SetActive(v.b); }))
+        .Op("Show", std::function<void(engine::Transform&, const engine::Value&)>(
+                        [](engine::Transform& t, const engine::Value&) { t.gameObject().SetActive(true); }))
+        .Op("Hide", std::function<void(engine::Transform&, const engine::Value&)>(
+                        [](engine::Transform& t, const engine::Value&) { t.gameObject().SetActive(false); }));
     engine::RegisterPhysicsComponents();
     engine::RegisterRenderComponents();
     engine::RegisterEffectsComponents();

@@ -45,10 +45,12 @@ constexpr double kContinueDelay = 0.4;    // the continue button appeared
 constexpr double kRetryDelay = 1.0;       // the game-over panel came up
 constexpr double kTapRetry = 1.5;         // a tap that changed nothing is tried again
 constexpr int kTapHoldFrames = 3;
-// Staying in a zone: the ruin animation throws about half a second after the contact; a car
-// pays its damage callback 2 s after the contact.
+// The ruin animation throws about half a second after the contact, so no other zone is
+// entered for a moment after it; a car is sprayed for a little over the 2 s after which its
+// damage callback comes.
 constexpr double kThrowWindow = 0.8;
 constexpr double kDwellCar = 2.3;
+constexpr double kGiveUpSeconds = 30.0;
 constexpr int kReplanFrames = 6;
 constexpr int kDodgeFrames = 3;
 constexpr float kDangerRadius = 10.0f;
@@ -189,8 +191,8 @@ namespace {
 std::optional<engine::Vec2> ScreenCentre(engine::World& w, GameObject& go) {
     engine::RectTransform* rt = engine::RectOf(go);
     if (!rt) return std::nullopt;
+    // The layout is current: the UI lays itself out at the end of every frame.
     engine::UiSystem& ui = engine::GetUiSystem(w);
-    ui.Layout();
     Vec3 c[4];
     rt->GetWorldCorners(c);
     Vec3 mid = (c[0] + c[1] + c[2] + c[3]) * 0.25f;
@@ -294,7 +296,7 @@ void Brain::Plan(engine::NavMesh& mesh, Player& p) {
         const Transform& zt = zone->transform();
         Vec3 centre = zt.TransformPoint(zone->center);
         float best = std::numeric_limits<float>::max();
-        const int n = 13;
+        const int n = 9;
         for (int i = 0; i < n; ++i)
             for (int j = 0; j < n; ++j) {
                 Vec3 local{zone->center.x + zone->size.x * (float(i) / (n - 1) - 0.5f),
@@ -304,13 +306,15 @@ void Brain::Plan(engine::NavMesh& mesh, Player& p) {
                 if (!InsideBox(*zone, wp, kPlayerRadius + 0.1f)) continue;
                 auto q = OnMesh(mesh, wp, 0.1f);
                 if (!q || !InsideBox(*zone, *q, kPlayerRadius + 0.05f)) continue;
-                if (mesh.FindPath(start, *q).status != engine::PathStatus::Complete) continue;
                 info.spots.push_back(*q);
                 if (float dd = Horizontal(*q, centre); dd < best) {
                     best = dd;
                     info.anchor = *q;
                 }
             }
+        // One reachable spot is enough to trust the zone (the rest share its floor).
+        if (!info.spots.empty() && mesh.FindPath(start, info.anchor).status != engine::PathStatus::Complete)
+            info.spots.clear();
         if (info.spots.empty()) {
             engine::log::WarningOnce("bot-zone:" + zone->gameObject().Path(),
                                      "Autoplay: no walkable spot inside the zone " + zone->gameObject().Path());
@@ -684,6 +688,14 @@ void Brain::Play(engine::NavMesh& mesh, Player& p, BotInput& in) {
             s_.insideSince = -1;
         }
     }
+    // Kept away from the last items for half a minute: leave them and get out.
+    if (s_.firstDone && Now() - s_.lastContact > kGiveUpSeconds)
+        for (auto& it : s_.items)
+            if (!it.done) {
+                it.done = true;
+                s_.current = -1;
+                engine::log::Info("Autoplay: giving up on " + it.item->gameObject().Path() + ", the guards keep it");
+            }
     // Pick (or, while chased, reconsider now and then) the next item.
     if (s_.current < 0 || (Now() >= s_.rethinkAt && !Chasers(pos, 1e9f).empty())) {
         float keep = s_.current >= 0 ? ItemCost(mesh, p, s_.items[static_cast<size_t>(s_.current)]) : 0;

@@ -1,5 +1,7 @@
 #include "app/validate.h"
 
+#include "platform/scene/services.h"
+
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -53,6 +55,7 @@ using nlohmann::json;
 std::string ContentProblem::ToString() const {
     std::string s = file.empty() ? std::string("(content)") : file;
     if (!objectPath.empty()) s += ": " + objectPath;
+    if (!templateFile.empty() && templateFile != file) s += " (from " + templateFile + ")";
     return s + ": " + message;
 }
 
@@ -145,12 +148,22 @@ private:
     void Problem(const std::string& file, const std::string& path, const std::string& message) {
         report_.problems.push_back({file, path, message});
     }
-    void Problem(const GameObject& go, const std::string& message) { Problem(FileOf(go), go.Path(), message); }
+    void Problem(const GameObject& go, const std::string& message) {
+        Problem(sceneFile_, go.Path(), message);
+        report_.problems.back().templateFile = TemplateOf(go);
+    }
     void Problem(const engine::Component& c, const std::string& message) { Problem(c.gameObject(), message); }
-    std::string FileOf(const GameObject& go) const {
-        for (const Transform* t = &go.transform(); t; t = t->parent())
-            if (t->gameObject().source()) return Relative(t->gameObject().source()->file);
-        return sceneFile_;
+    // The template file an object comes from: its own file when it was built from one, or the
+    // template its scene node instantiates.
+    std::string TemplateOf(const GameObject& go) const {
+        const auto& src = go.source();
+        if (!src) return "";
+        std::string file = Relative(src->file);
+        if (file != sceneFile_) return file;
+        if (src->node && src->node->is_object())
+            if (auto it = src->node->find("template"); it != src->node->end() && it->is_string())
+                return "templates/" + it->get<std::string>() + ".json";
+        return "";
     }
     std::string Relative(const std::string& file) const {
         std::error_code ec;
@@ -189,6 +202,11 @@ private:
 };
 
 void Validator::LoaderMessage(const std::string& line) {
+    // A broken template fails every instance; its own check names the cause once.
+    if (line.find(": template \"") != std::string::npos && line.find("\" could not be loaded: ") != std::string::npos &&
+        line.find("contains itself") == std::string::npos && line.find("cannot read") == std::string::npos &&
+        line.find("No such file") == std::string::npos)
+        return;
     // "file: /json/pointer: message" (some messages carry no pointer).
     std::string file, pointer, message = line;
     if (auto sep = line.find(": /"); sep != std::string::npos) {
@@ -255,7 +273,7 @@ ValidationReport Validator::Run() {
     engine::WorldConfig cfg;
     cfg.contentDir = contentDir_;
     world_ = std::make_unique<engine::World>(cfg);
-    engine::RegisterAudioClipLoader(*world_);
+    engine::InstallEngineSystems(*world_);  // clips and textures by name
 
     std::string err;
     json doc;
@@ -273,12 +291,12 @@ ValidationReport Validator::Run() {
         roots = engine::BuildScene(*world_, shared, world_->resources().Resolve(sceneFile_), errors);
     }
     for (auto& e : errors) LoaderMessage(e);
+    CheckTemplates();
     if (roots.empty()) {
         if (errors.empty()) Problem(sceneFile_, "", "the scene has no objects");
         engine::log::SetQuiet(wasQuiet);
         return report_;
     }
-    CheckTemplates();
     CheckManagers();
     CheckUi();
     for (size_t i = 0; i < levels_.size(); ++i) CheckLevel(static_cast<int>(i), *levels_[i]);

@@ -10,7 +10,7 @@
 //   {"template": "guard", "name": "Guard1", "position": [...],
 //    "overrides": {"Guard": {"hitDistance": 1.5}, "Body/Head:MeshRenderer": {...}},
 //    "children": [...], "components": [...]}
-// A scene file: {"materials": {...optional...}, "objects": [ ... ]}.
+// A scene file: {"objects": [ ... ]} (materials live in content/materials.json).
 // Errors name the file, the JSON pointer and what was expected; a scene with errors is not built.
 #pragma once
 

@@ -6,8 +6,8 @@ The levels are laid out here in code (rooms, walls, exhibits, patrols) so that t
 stays consistent: zones in front of their items, exits against the far wall with their waiting
 spot well in front of them, patrol loops on open floor. Run it from anywhere:
 
-    python3 tests/game/make_content.py            # writes into the source tree
-    python3 tests/game/make_content.py --check    # exit 1 if the shipped files differ
+    python3 tools/make_content.py            # writes into the source tree
+    python3 tools/make_content.py --check    # exit 1 if the shipped files differ
 
 Coordinates: metres, +Y up, +Z away from the camera (up the screen), +X right. Every level root
 sits at the origin; its floor spans x in [-W/2, W/2] and z in [0, D].
@@ -17,7 +17,7 @@ import math
 import os
 import sys
 
-ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), ".."))
 CONTENT = os.path.join(ROOT, "content")
 
 WALL_H = 3.0
@@ -242,12 +242,13 @@ def exhibit(name, pieces, plinth_size, zone_z, top, material):
     order = sorted(range(len(pieces)), key=lambda i: (pieces[i][0][2], pieces[i][0][1], pieces[i][0][0]))
     piece_objs = []
     for n, i in enumerate(order):
-        pos, size = pieces[i]
+        pos, size = pieces[i][0], pieces[i][1]
+        rot = pieces[i][2] if len(pieces[i]) > 2 else None
         comps = [{"type": "MeshRenderer", "mesh": "box", "sharedMaterial": material},
                  {"type": "BoxCollider"}]
         if n % 7 == 3:
             comps.append({"type": "SlamEffect", "slamEffect": {"template": "dust_puff"}})
-        piece_objs.append(obj("P%02d" % n, pos, scale=size, components=comps))
+        piece_objs.append(obj("P%02d" % n, pos, rot, size, comps))
     kids.append(obj("Plinth", [0, 0, 0], components=[
         {"type": "BoxCollider", "size": r3(plinth_size), "center": [0, py / 2, 0]}],
         children=[mesh("Block", "box", "Plinth", [0, py / 2, 0], plinth_size)]))
@@ -269,15 +270,19 @@ def exhibit(name, pieces, plinth_size, zone_z, top, material):
 
 
 def t_exhibit_tower():
+    """A totem of bricks balanced on their edges: held by nothing but the museum's glue, so
+    once the stone frees them they tip, slide and tumble off the plinth."""
     pieces = []
     base = 0.8
     for layer in range(7):
+        tilt = 24 if layer % 2 == 0 else -24
         for ix in range(2):
             for iz in range(3):
-                x = (ix - 0.5) * 0.52
-                z = (iz - 1) * 0.36
-                pieces.append(([x, base + 0.16 + layer * 0.32, z], [0.5, 0.3, 0.34]))
-    return exhibit("Tower", pieces, [2.2, 0.8, 2.2], 2.3, base + 7 * 0.32, "Brick")
+                x = (ix - 0.5) * 0.56
+                z = (iz - 1) * 0.4
+                lean = 12 if (ix + iz) % 2 == 0 else -12
+                pieces.append(([x, base + 0.2 + layer * 0.36, z], [0.5, 0.3, 0.34], [lean, 0, tilt]))
+    return exhibit("Tower", pieces, [2.2, 0.8, 2.2], 2.3, base + 7 * 0.36, "Brick")
 
 
 def t_exhibit_skeleton():
@@ -365,7 +370,8 @@ def t_paint_splash():
                [0.75, 0.3, 0.95, 1], [1.0, 0.5, 0.1, 1]]
     return obj("PaintSplash", components=[
         {"type": "Decal", "material": "Splash", "size": [1.4, 1.4], "depth": 0.8},
-        {"type": "Splash", "Effect": ref("~", "Decal"), "MainColor": colours}])
+        {"type": "Splash", "Effect": ref("~", "Decal"), "MainColor": colours,
+         "m_Texture": ["splash1", "splash2", "splash3", "splash4"]}])
 
 
 def t_dust_puff():
@@ -459,7 +465,7 @@ def t_ui():
                   [call(settings, "OpenMoreGames", "QUORIX.SettingsManager")], 34),
     ])
     main = ui("MainPage", ui_rect((0, 0), (1, 1), (0, 0), (0, 0)), children=[
-        ui_text("Title", ui_rect((0.5, 1), (0.5, 1), (0, -330), (1000, 200)), "GALLERY HAVOC", 120,
+        ui_text("Title", ui_rect((0.5, 1), (0.5, 1), (0, -330), (1000, 200)), "GALLERY HAVOC", 100,
                 (1, 0.85, 0.3, 1)),
         ui_text("Hint", ui_rect((0.5, 1), (0.5, 1), (0, -480), (1000, 100)), "Wreck the art. Dodge the guards.", 52),
         ui_button("TapToStart", ui_rect((0.5, 0.3), (0.5, 0.3), (0, 0), (700, 180)), "TAP TO START",
@@ -568,12 +574,12 @@ class Level:
         return "%s%d" % (base, n)
 
     # --- structure ---------------------------------------------------------------------------
-    def wall(self, name, x0, z0, x1, z1, thick):
+    def wall(self, name, x0, z0, x1, z1, thick, height=WALL_H):
         t = THICK if thick else THIN
         cx, cz = (x0 + x1) / 2, (z0 + z1) / 2
         sx = abs(x1 - x0) if abs(x1 - x0) > 1e-6 else t
         sz = abs(z1 - z0) if abs(z1 - z0) > 1e-6 else t
-        self.children.append(obj(name, [cx, WALL_H / 2, cz], scale=[sx, WALL_H, sz], components=[
+        self.children.append(obj(name, [cx, height / 2, cz], scale=[sx, height, sz], components=[
             {"type": "BoxCollider"},
             {"type": "MeshRenderer", "mesh": "box", "sharedMaterial": "ThickWall" if thick else "ThinWall"}]))
 
@@ -584,7 +590,8 @@ class Level:
                                              {"type": "MeshRenderer", "mesh": "box", "sharedMaterial": "Floor"}]))
         self.wall("WallLeft", -w - h, -THICK, -w - h, d + THICK, True)
         self.wall("WallRight", w + h, -THICK, w + h, d + THICK, True)
-        self.wall("WallBack", -w, -h, w, -h, True)
+        # The wall nearest the camera is a low rail, so it does not hide the room.
+        self.wall("WallBack", -w, -h, w, -h, True, height=1.2)
         if self.gate_gap:
             g0, g1 = self.gate_gap
             self.wall("WallFarL", -w, d + h, g0, d + h, True)
@@ -821,7 +828,7 @@ def level_gallery_mid():
     L.wall_item("left", 26, 2)
     L.wall_item("right", 30, 3)
     L.wall_item("far", -5, 4)
-    L.guard([(-6, 14), (6, 14)], speed=4.2, hit=1.15)
+    L.guard([(-3, 16.5), (3, 16.5)], speed=4.0, hit=1.15)
     L.guard([(7, 24), (7, 33), (2, 33)], speed=4.2, hit=1.15)
     L.guard([(-7, 33), (-7, 24)], speed=4.2, hit=1.15)
     L.visitor([(-9.6, 8, -90), (9.6, 12, 90)], VISITOR_COLOURS[1])
@@ -898,11 +905,12 @@ def level_finale():
     L.exhibit("skeleton", -7, 12)
     L.exhibit("tower", 7, 14)
     L.exhibit("skeleton", 0, 25)
-    L.guard([(-4, 19), (4, 19)], speed=4.5, hit=1.25)
-    L.guard([(-10, 31), (-4, 31)], speed=4.5, hit=1.25)
-    L.guard([(10, 31), (4, 31)], speed=4.5, hit=1.25)
-    L.guard([(-3, 38), (3, 38)], speed=4.5, hit=1.25)
-    L.guard([(-11, 24), (-11, 19)], speed=4.5, hit=1.25)
+    # Five guards, from the eager young one to the old hand.
+    L.guard([(-4, 19), (4, 19)], speed=4.4, hit=1.25)
+    L.guard([(-10, 31), (-4, 31)], speed=4.2, hit=1.25)
+    L.guard([(10, 31), (4, 31)], speed=4.2, hit=1.25)
+    L.guard([(-3, 38), (3, 38)], speed=4.0, hit=1.25)
+    L.guard([(-11, 24), (-11, 19)], speed=3.8, hit=1.25)
     L.visitor([(-4.4, 8.75, -90), (4.6, 11.7, 90)], VISITOR_COLOURS[0])
     L.visitor([(9.4, 11.7, -90), (2.8, 21.75, 90)], VISITOR_COLOURS[1])
     L.visitor([(-2.8, 21.75, -90), (-9.6, 8.75, 90)], VISITOR_COLOURS[4])
@@ -965,7 +973,7 @@ def scene():
         obj("Levels", children=levels),
     ]
     return {"comment": "The game scene: every level is a child of Levels; GameManager shows one of them. "
-                       "Generated by tests/game/make_content.py.", "objects": objects}
+                       "Generated by tools/make_content.py.", "objects": objects}
 
 
 MATERIALS = {
@@ -1044,7 +1052,7 @@ def main():
                 f.write(text)
             print("wrote", os.path.relpath(path, ROOT))
     if stale:
-        print("out of date (run tests/game/make_content.py):", *[os.path.relpath(p, ROOT) for p in stale])
+        print("out of date (run tools/make_content.py):", *[os.path.relpath(p, ROOT) for p in stale])
         return 1
     return 0
 
