@@ -14,9 +14,9 @@ namespace {
 class LiftTest : public LevelTest {
 protected:
     void LoadExit(const std::string& exitJson) {
-        LevelSpec spec;
-        spec.exit = exitJson;
-        Load(spec, 2, havoc_test::FixtureDir("exit"));
+        LevelLayout layout;
+        layout.exit = exitJson;
+        Load(layout, 2, havoc_test::FixtureDir("exit"));
         lift = gm->_Lift.Get();
         ASSERT_NE(lift, nullptr);
         box = lift->gameObject().GetComponent<engine::BoxCollider>();
@@ -188,10 +188,10 @@ TEST_F(LiftTest, AnExitWithoutArrowWorksTheSame) {
 }
 
 TEST_F(LiftTest, OnlyThePlayerEntersTheOpenExit) {
-    LevelSpec spec;
-    spec.items = R"({"name": "Crate", "position": [0, 4, 10], "components": [
+    LevelLayout layout;
+    layout.items = R"({"name": "Crate", "position": [0, 4, 10], "components": [
         {"type": "Rigidbody"}, {"type": "BoxCollider", "size": [0.5, 0.5, 0.5]}]})";
-    Load(spec, 2, havoc_test::FixtureDir("exit"));
+    Load(layout, 2, havoc_test::FixtureDir("exit"));
     lift = gm->_Lift.Get();
     lift->OpenDoor();
     w->Seconds(1.5);

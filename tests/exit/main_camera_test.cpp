@@ -13,9 +13,9 @@ namespace {
 class MainCameraTest : public LevelTest {
 protected:
     void LoadLevel(int levelNumber) {
-        LevelSpec spec;
-        spec.items = PaintingJson("P1", {-3, 1.5f, 4}) + ", " + PaintingJson("P2", {3, 1.5f, 4});
-        Load(spec, levelNumber, havoc_test::FixtureDir("exit"));
+        LevelLayout layout;
+        layout.items = PaintingJson("P1", {-3, 1.5f, 4}) + ", " + PaintingJson("P2", {3, 1.5f, 4});
+        Load(layout, levelNumber, havoc_test::FixtureDir("exit"));
         cam = MainCamera::Instance();
         ASSERT_NE(cam, nullptr);
         camera = &cam->transform();

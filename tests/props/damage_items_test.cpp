@@ -21,9 +21,9 @@ namespace {
 class DamageItemsTest : public LevelTest {};
 
 TEST_F(DamageItemsTest, ItemsRegisterOnTheirFirstFrameAndTheirArrowsBob) {
-    LevelSpec spec;
-    spec.items = PaintingJson("P1", {-3, 1.5f, 4}) + ", " + PaintingJson("P2", {3, 1.5f, 4});
-    Load(spec);
+    LevelLayout layout;
+    layout.items = PaintingJson("P1", {-3, 1.5f, 4}) + ", " + PaintingJson("P2", {3, 1.5f, 4});
+    Load(layout);
     ASSERT_EQ(gm->_DamageItems.size(), 2u);
     EXPECT_EQ(gm->_DamageItems[0].Get(), Get<Painting>("/Levels/Level0/P1"));
     EXPECT_EQ(gm->_DamageItems[1].Get(), Get<Painting>("/Levels/Level0/P2"));
@@ -37,9 +37,9 @@ TEST_F(DamageItemsTest, ItemsRegisterOnTheirFirstFrameAndTheirArrowsBob) {
 }
 
 TEST_F(DamageItemsTest, OnlyTheFirstDamageOfALevelRaisesTheAlarm) {
-    LevelSpec spec;
-    spec.items = PaintingJson("P1", {-3, 1.5f, 4}) + ", " + PaintingJson("P2", {3, 1.5f, 4});
-    Load(spec);
+    LevelLayout layout;
+    layout.items = PaintingJson("P1", {-3, 1.5f, 4}) + ", " + PaintingJson("P2", {3, 1.5f, 4});
+    Load(layout);
     auto* p1 = Get<Painting>("/Levels/Level0/P1");
     auto* p2 = Get<Painting>("/Levels/Level0/P2");
     Lift* lift = gm->_Lift.Get();
@@ -81,9 +81,9 @@ TEST_F(DamageItemsTest, OnlyTheFirstDamageOfALevelRaisesTheAlarm) {
 }
 
 TEST_F(DamageItemsTest, ATutorialPaintingStartsTheRevealAndLeavesTheMoneyToIt) {
-    LevelSpec spec;
-    spec.items = PaintingJson("P1", {-3, 1.5f, 4});
-    Load(spec, 1);
+    LevelLayout layout;
+    layout.items = PaintingJson("P1", {-3, 1.5f, 4});
+    Load(layout, 1);
     ASSERT_TRUE(gm->isTutorial);
     MainCamera* cam = MainCamera::Instance();
     ASSERT_TRUE(cam->isFollow);
@@ -100,10 +100,10 @@ TEST_F(DamageItemsTest, ATutorialPaintingStartsTheRevealAndLeavesTheMoneyToIt) {
 }
 
 TEST_F(DamageItemsTest, ATutorialExhibitPaysAtOnceAndRevealsTheExitWithItsDamageCallback) {
-    LevelSpec spec;
-    spec.levelType = "Museum";
-    spec.items = ExhibitJson(3);
-    Load(spec, 1);
+    LevelLayout layout;
+    layout.levelType = "Museum";
+    layout.items = ExhibitJson(3);
+    Load(layout, 1);
     MainCamera* cam = MainCamera::Instance();
 
     Find("/Levels/Level0/Skeleton")->world().SendMessage(*Find("/Levels/Level0/Skeleton"), "DamageItem");
@@ -115,10 +115,10 @@ TEST_F(DamageItemsTest, ATutorialExhibitPaysAtOnceAndRevealsTheExitWithItsDamage
 }
 
 TEST_F(DamageItemsTest, AnExhibitSmashesOnArrivalAndCallsBack1_5sLater) {
-    LevelSpec spec;
-    spec.levelType = "Museum";
-    spec.items = ExhibitJson(9);
-    Load(spec);
+    LevelLayout layout;
+    layout.levelType = "Museum";
+    layout.items = ExhibitJson(9);
+    Load(layout);
     engine::GameObject* skeleton = Find("/Levels/Level0/Skeleton");
     auto* item = skeleton->GetComponent<MuseumItem>();
     auto* shaker = Get<engine::CameraShaker>("/Camera");
@@ -149,13 +149,13 @@ TEST_F(DamageItemsTest, AnExhibitSmashesOnArrivalAndCallsBack1_5sLater) {
 }
 
 TEST_F(DamageItemsTest, ACarOnATurntableTurnsOnceEvery18Seconds) {
-    LevelSpec spec;
-    spec.levelType = "CarShowroom";
-    spec.items = R"({"name": "Turntable", "position": [5, 0, 5], "children": [
+    LevelLayout layout;
+    layout.levelType = "CarShowroom";
+    layout.items = R"({"name": "Turntable", "position": [5, 0, 5], "children": [
         {"name": "Car", "components": [{"type": "CarSpray", "isRotate": true, "sprayColor": [1, 0, 0, 0.5]}]}]},
       {"name": "Plinth", "position": [-5, 0, 5], "rotation": [0, 30, 0], "children": [
         {"name": "Car", "components": [{"type": "CarSpray", "isRotate": false}]}]})";
-    Load(spec);
+    Load(layout);
     ASSERT_EQ(gm->_DamageItems.size(), 2u);
     engine::Transform& table = Find("/Levels/Level0/Turntable")->transform();
     engine::Transform& plinth = Find("/Levels/Level0/Plinth")->transform();
@@ -177,11 +177,11 @@ struct SplashCase {
 class SplashPlacement : public DamageItemsTest, public ::testing::WithParamInterface<SplashCase> {};
 
 TEST_P(SplashPlacement, LandsBesideThePainting) {
-    LevelSpec spec;
-    spec.cloths = GetParam().cloths;
+    LevelLayout layout;
+    layout.cloths = GetParam().cloths;
     const Vec3 at{-3, 1.5f, 4};
-    spec.items = PaintingJson("P1", at);
-    Load(spec);
+    layout.items = PaintingJson("P1", at);
+    Load(layout);
     auto* painting = Get<Painting>("/Levels/Level0/P1");
     for (int i = 0; i < 40; ++i) painting->SpawnSplash();
 
@@ -220,9 +220,9 @@ INSTANTIATE_TEST_SUITE_P(Levels, SplashPlacement,
 
 TEST_F(DamageItemsTest, AnItemWithoutArrowIsNamedOnceAndStillHidesItsMarker) {
     engine::LogCapture log;
-    LevelSpec spec;
-    spec.items = PaintingJson("Bare", {-3, 1.5f, 4}, false);
-    Load(spec);
+    LevelLayout layout;
+    layout.items = PaintingJson("Bare", {-3, 1.5f, 4}, false);
+    Load(layout);
     EXPECT_EQ(log.Count("Levels/Level0/Bare"), 1);
     auto* painting = Get<Painting>("/Levels/Level0/Bare");
     painting->SpawnSplash();
@@ -232,9 +232,9 @@ TEST_F(DamageItemsTest, AnItemWithoutArrowIsNamedOnceAndStillHidesItsMarker) {
 
 TEST_F(DamageItemsTest, APaintingWithoutSplashTemplateIsNamedOnceAndStillPays) {
     engine::LogCapture log;
-    LevelSpec spec;
-    spec.items = PaintingJson("NoSplash", {-3, 1.5f, 4}, true, false);
-    Load(spec);
+    LevelLayout layout;
+    layout.items = PaintingJson("NoSplash", {-3, 1.5f, 4}, true, false);
+    Load(layout);
     auto* painting = Get<Painting>("/Levels/Level0/NoSplash");
     painting->SpawnSplash();
     w->Seconds(1.0);
@@ -247,10 +247,10 @@ TEST_F(DamageItemsTest, APaintingWithoutSplashTemplateIsNamedOnceAndStillPays) {
 
 TEST_F(DamageItemsTest, AnExhibitWithAMissingPieceNamesItOnceAndTheRestFall) {
     engine::LogCapture log;
-    LevelSpec spec;
-    spec.levelType = "Museum";
-    spec.items = ExhibitJson(4);
-    Load(spec);
+    LevelLayout layout;
+    layout.levelType = "Museum";
+    layout.items = ExhibitJson(4);
+    Load(layout);
     engine::GameObject* skeleton = Find("/Levels/Level0/Skeleton");
     engine::GameObject* second = Find("/Levels/Level0/Skeleton/Bricks/Brick1");
     (*w)->DestroyImmediate(second);

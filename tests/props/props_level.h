@@ -110,7 +110,7 @@ inline std::string ExhibitJson(int pieces, const std::string& extraChildren = ""
            bricks + "]}" + extraChildren + "]}";
 }
 
-struct LevelSpec {
+struct LevelLayout {
     std::string levelType = "Painting";
     bool cloths = false;
     // Extra objects of the level root (comma-separated JSON objects).
@@ -119,7 +119,7 @@ struct LevelSpec {
     bool guard = true;
 };
 
-inline std::string SceneJson(const LevelSpec& s) {
+inline std::string SceneJson(const LevelLayout& s) {
     std::string level = R"({"name": "Level0", "components": [
         {"type": "LevelManager", "_LevelType": ")" + s.levelType + R"(", "isCloths": )" +
                         (s.cloths ? "true" : "false") + R"(}, {"type": "NavMeshSurface"}],
@@ -230,13 +230,13 @@ protected:
     }
 
     // Loads the level with the given level number (1 is the tutorial) and runs its first frame.
-    void Load(const LevelSpec& spec, int levelNumber = 2,
+    void Load(const LevelLayout& layout, int levelNumber = 2,
               const std::string& contentDir = havoc_test::FixtureDir("props")) {
         engine::prefs::SetInt("LevelManager", 0);
         engine::prefs::SetInt("LevelCounter", levelNumber);
         w = std::make_unique<havoc_test::TestWorld>(contentDir, 7);
         engine::InstallEngineSystems(**w);
-        ASSERT_TRUE(w->LoadText(SceneJson(spec))) << (*w)->LastLoadErrors().front();
+        ASSERT_TRUE(w->LoadText(SceneJson(layout))) << (*w)->LastLoadErrors().front();
         // The HUD is built in code: the burst counters are all these tests read of it.
         (*w)->CreateObject("UI")->AddComponent<UIManager>();
         w->Frames(1);

@@ -30,10 +30,10 @@ std::string CarZoneJson(const std::string& name, float x) {
 class VandalismTest : public LevelTest {};
 
 TEST_F(VandalismTest, AnExhibitIsSmashedOnceWhenTheStoneLands) {
-    LevelSpec spec;
-    spec.levelType = "Museum";
-    spec.items = ExhibitJson(4, kZone);
-    Load(spec);
+    LevelLayout layout;
+    layout.levelType = "Museum";
+    layout.items = ExhibitJson(4, kZone);
+    Load(layout);
     auto* exhibit = Get<MuseumItem>("/Levels/Level0/Skeleton");
     engine::GameObject& body = player->gameObject();
 
@@ -64,10 +64,10 @@ TEST_F(VandalismTest, AnExhibitIsSmashedOnceWhenTheStoneLands) {
 }
 
 TEST_F(VandalismTest, OnlyTheFirstCarCallsBackAndEveryVisitPaysOnce) {
-    LevelSpec spec;
-    spec.levelType = "CarShowroom";
-    spec.items = CarZoneJson("CarZone1", -6) + ", " + CarZoneJson("CarZone2", 6);
-    Load(spec);
+    LevelLayout layout;
+    layout.levelType = "CarShowroom";
+    layout.items = CarZoneJson("CarZone1", -6) + ", " + CarZoneJson("CarZone2", 6);
+    Load(layout);
     auto* car1 = Get<CarSpray>("/Levels/Level0/CarZone1/Mount/Body/Car");
     ASSERT_NE(car1, nullptr);
 
@@ -97,10 +97,10 @@ TEST_F(VandalismTest, OnlyTheFirstCarCallsBackAndEveryVisitPaysOnce) {
 
 // The callback is timed from the contact, whatever the player does meanwhile.
 TEST_F(VandalismTest, TheFirstCarCallsBackTwoSecondsAfterTheContact) {
-    LevelSpec spec;
-    spec.levelType = "CarShowroom";
-    spec.items = CarZoneJson("CarZone1", -6);
-    Load(spec);
+    LevelLayout layout;
+    layout.levelType = "CarShowroom";
+    layout.items = CarZoneJson("CarZone1", -6);
+    Load(layout);
     Teleport({-6, 0, 0});
     Watch watch;
     watch.Add("spraying", [] { return Plays("Spray") == 1; });
@@ -120,9 +120,9 @@ class BadZones : public VandalismTest, public ::testing::WithParamInterface<BadZ
 
 TEST_P(BadZones, AreNamedOnceAndIgnored) {
     engine::LogCapture log;
-    LevelSpec spec;
-    spec.items = GetParam().json;
-    Load(spec);
+    LevelLayout layout;
+    layout.items = GetParam().json;
+    Load(layout);
     for (int visit = 0; visit < 2; ++visit) {
         Teleport({-4, 0, 2});
         w->Frames(4);
