@@ -7,30 +7,9 @@
 #include "ui/LevelComplete.h"
 #include "ui/LevelCounter.h"
 #include "ui/PerformanceCounter.h"
-#include "ui/UIManager.h"
 
 void RegisterUiGameTypes() {
     auto& r = engine::Registry::Get();
-    // The HUD manager's content fields and the operations its buttons and callers name.
-    if (!r.Has("UIManager"))
-        r.Type<UIManager>("UIManager")
-            .Field("mainPagePanel", &UIManager::mainPagePanel)
-            .Field("tapToStartButton", &UIManager::tapToStartButton)
-            .Field("inGamePanel", &UIManager::inGamePanel)
-            .Field("coinBG", &UIManager::coinBG)
-            .Field("gameoverPanel", &UIManager::gameoverPanel)
-            .Field("levelCompletePanel", &UIManager::levelCompletePanel)
-            .Field("moneyBurst", &UIManager::moneyBurst)
-            .Field("money", &UIManager::money)
-            .Field("moneyText", &UIManager::moneyText)
-            .Field("moneyCounter", &UIManager::moneyCounter)
-            .Field("moneyGo", &UIManager::moneyGo)
-            .Field("damageCounter", &UIManager::damageCounter)
-            .Field("levelCounter", &UIManager::levelCounter)
-            .Op("OnTapToStart", &UIManager::OnTapToStart)
-            .Op("OnGameOver", &UIManager::OnGameOver)
-            .Op("LevelComplete", &UIManager::LevelComplete)
-            .Op("OnAnimateRadialMoney", &UIManager::OnAnimateRadialMoney);
     r.Type<LevelComplete>("LevelComplete")
         .Field("bg", &LevelComplete::bg)
         .Field("_Slider", &LevelComplete::_Slider)

@@ -380,22 +380,14 @@ std::vector<GameObject*> World::FindGameObjectsWithTag(std::string_view tag) con
 }
 
 GameObject* World::Instantiate(const GameObject& original, Transform* parent) {
-    if (!original.source()) {
-        log::Error("Cannot copy " + original.Path() + ": it was not made from content");
-        return nullptr;
-    }
-    std::vector<std::string> errors;
-    GameObject* go = BuildObject(*this, *original.source(), parent, false, errors);
-    for (auto& e : errors) log::Error(e);
-    if (!go) return nullptr;
-    if (original.isPrototype()) {
-        // Keep the template's own placement, relative to the new parent.
-    }
-    ActivateTree(go);
-    return go;
+    return Instantiate(original, nullptr, nullptr, parent);
 }
 
 GameObject* World::Instantiate(const GameObject& original, Vec3 position, Quat rotation, Transform* parent) {
+    return Instantiate(original, &position, &rotation, parent);
+}
+
+GameObject* World::Instantiate(const GameObject& original, const Vec3* position, const Quat* rotation, Transform* parent) {
     if (!original.source()) {
         log::Error("Cannot copy " + original.Path() + ": it was not made from content");
         return nullptr;
@@ -404,8 +396,9 @@ GameObject* World::Instantiate(const GameObject& original, Vec3 position, Quat r
     GameObject* go = BuildObject(*this, *original.source(), parent, false, errors);
     for (auto& e : errors) log::Error(e);
     if (!go) return nullptr;
-    go->transform().SetPosition(position);
-    go->transform().SetRotation(rotation);
+    // Placed before its creation hooks run, so they see where it stands.
+    if (position) go->transform().SetPosition(*position);
+    if (rotation) go->transform().SetRotation(*rotation);
     ActivateTree(go);
     return go;
 }

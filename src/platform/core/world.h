@@ -229,6 +229,7 @@ private:
     void TeardownComponent(Component* c);
     bool ResumeRoutine(RoutineState& r);
     void DestroyScene();
+    GameObject* Instantiate(const GameObject& original, const Vec3* position, const Quat* rotation, Transform* parent);
     static void MarkPending(GameObject* go);
 
     WorldConfig config_;
