@@ -107,6 +107,17 @@ struct BodySlot {
     // Velocity at the start of the step, for the speed of new contacts.
     btVector3 stepLinearVelocity{0, 0, 0};
     btVector3 stepAngularVelocity{0, 0, 0};
+    // Settling (see WorldDef::settleTime): how long the body has been slower than the settle
+    // speeds, and whether it is settled now. A settled body is a dynamic body that Bullet is told
+    // is static (no mass, asleep); everything else about it stays as it was.
+    float stillTime = 0;
+    bool settled = false;
+    // Has come to rest since it last went faster than the wake speed or the game last moved it:
+    // jolted by its neighbours, it settles after a short rest.
+    bool rested = false;
+    bool standCheck = false;     // settled, and something near it changed: does it still stand?
+    uint16_t nearPoints = 0;     // settled: contact points against moving bodies at the last look
+    bool movedThisStep = false;  // MovePosition or MoveRotation reached during the current step
 };
 
 // One pair of touching shapes after a step; `a` is the trigger for trigger pairs, otherwise the
@@ -131,10 +142,37 @@ struct MoveRestore {
     bool sweptForMove = false;
 };
 
+// A contact point holding up a body whose settling is decided, seen from above relative to the
+// body's centre of mass.
+struct SupportPoint {
+    uint32_t slot = 0;
+    btScalar u = 0, v = 0;
+};
+constexpr int kMaxSupportPoints = 16;  // per body; more add nothing to whether it stands
+
+// A body that moves this step and the box its path sweeps, for waking settled bodies ahead of it.
+struct Mover {
+    uint32_t slot = 0;
+    btVector3 lo, hi;
+};
+
+// A manifold with points, as the settling pass sees it: each side's body slot (-1 when it is not
+// a body's own object), whether Bullet moved it this step and whether it is solid.
+struct ManifoldTouch {
+    const btPersistentManifold* manifold = nullptr;
+    int slot[2] = {-1, -1};
+    bool active[2] = {false, false};
+    bool solid[2] = {false, false};
+};
+
 struct PairFilter : btOverlapFilterCallback {
     PhysicsWorld::Impl* impl = nullptr;
     bool needBroadphaseCollision(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1) const override;
 };
+
+// Runs Bullet's narrowphase on a broadphase pair only when the two boxes really overlap (the
+// broadphase keeps pairs of padded boxes, most of them a few centimetres apart in a heap).
+void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info);
 
 }  // namespace physics_detail
 
@@ -168,6 +206,15 @@ struct PhysicsWorld::Impl {
     // Something was added, removed, switched or moved by hand since the last step; when this is
     // false and every dynamic body sleeps, no touch can have started or ended.
     bool contactsMayChange = true;
+    int settledCount = 0;
+    // Per body slot, rebuilt by every settling pass: what its manifolds told about it.
+    std::vector<uint8_t> settleFlags;
+    std::vector<physics_detail::SupportPoint> supportPoints;
+    std::vector<physics_detail::ManifoldTouch> touches;
+    std::vector<uint16_t> nearPoints;
+    std::vector<physics_detail::Mover> movers;
+    std::vector<int32_t> moverIndex;  // per body slot: its entry in movers, or -1
+    uint32_t settleStep = 0;
 
     // Handle lookups: null for a null, stale or out-of-range handle.
     physics_detail::BodySlot* Body(BodyId id);
@@ -193,9 +240,23 @@ struct PhysicsWorld::Impl {
     void ApplyContinuous(physics_detail::BodySlot& b);
     // Puts a body's own shape objects at body * local (after a teleport or a step).
     void SyncShapeObjects(physics_detail::BodySlot& b, bool updateAabbs);
-    // Wakes every sleeping body whose box touches the given box (something changed there).
-    void WakeBodiesIn(const btVector3& aabbMin, const btVector3& aabbMax);
-    void WakeAround(uint32_t bodySlot);
+    // Wakes every sleeping body whose box touches the given box (something changed there). A
+    // settled body there is only looked at after the next step (does it still stand?) unless
+    // something static or kinematic `arrives` in the box, which it could never push away.
+    void WakeBodiesIn(const btVector3& aabbMin, const btVector3& aabbMax, bool arriving = false);
+    void WakeAround(uint32_t bodySlot, bool arriving = false);
+    // Wakes one dynamic body: a settled one gets its mass back, a sleeping one is activated.
+    // `keepRest` for wakes by its neighbours; the game moving or changing it starts it afresh.
+    void WakeBody(uint32_t bodySlot, bool keepRest = false);
+
+    // Settling (physics_settling.cpp).
+    void Settle(uint32_t bodySlot);
+    void Unsettle(uint32_t bodySlot);
+    // Before the step: wakes settled bodies that a fast or moved body may reach during it.
+    void WakeSettledAhead(float dt);
+    // After the step: wakes settled bodies that were hit, pushed or lost their support, and
+    // settles the bodies that have rested long enough.
+    void UpdateSettling(float dt);
     void EnsureFreshAabbs();
 
     // Shape objects.

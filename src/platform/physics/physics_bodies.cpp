@@ -95,6 +95,8 @@ void PhysicsWorld::Impl::RemoveBodyFromWorld(uint32_t slot) {
     BodySlot& b = bodies[slot];
     if (!b.inWorld) return;
     contactsMayChange = true;
+    // Bullet files a body as moving or static when it is added: it must leave with its mass.
+    Unsettle(slot);
     for (uint32_t s : b.shapes) RemoveShapeObject(shapes[s]);
     if (b.rb) world.removeRigidBody(b.rb.get());
     b.inWorld = false;
@@ -172,24 +174,32 @@ void PhysicsWorld::Impl::SyncShapeObjects(BodySlot& b, bool updateAabbs) {
 namespace {
 
 struct WakeCallback : btBroadphaseAabbCallback {
+    PhysicsWorld::Impl* impl = nullptr;
+    bool arriving = false;
     bool process(const btBroadphaseProxy* proxy) override {
         auto* obj = static_cast<btCollisionObject*>(proxy->m_clientObject);
         if (obj->getUserIndex() != kRoleBodyObject || obj->getActivationState() != ISLAND_SLEEPING) return true;
+        auto slot = static_cast<uint32_t>(obj->getUserIndex2());
         // A still kinematic body sleeps too; awake for one step it notices what came near it.
         if (obj->isKinematicObject()) obj->forceActivationState(DISABLE_DEACTIVATION);
-        else if (!obj->isStaticObject()) obj->activate(true);
+        // A settled body next to something that went wakes only if it no longer stands (the next
+        // step looks); a dynamic body that arrives and hits it wakes it anyway.
+        else if (impl->bodies[slot].settled && !arriving) impl->bodies[slot].standCheck = true;
+        else impl->WakeBody(slot, true);
         return true;
     }
 };
 
 }  // namespace
 
-void PhysicsWorld::Impl::WakeBodiesIn(const btVector3& aabbMin, const btVector3& aabbMax) {
+void PhysicsWorld::Impl::WakeBodiesIn(const btVector3& aabbMin, const btVector3& aabbMax, bool arriving) {
     WakeCallback cb;
+    cb.impl = this;
+    cb.arriving = arriving;
     broadphase.aabbTest(aabbMin, aabbMax, cb);
 }
 
-void PhysicsWorld::Impl::WakeAround(uint32_t slot) {
+void PhysicsWorld::Impl::WakeAround(uint32_t slot, bool arriving) {
     BodySlot& b = bodies[slot];
     if (!b.inWorld) return;
     auto wakeObject = [&](btCollisionObject* obj) {
@@ -201,7 +211,7 @@ void PhysicsWorld::Impl::WakeAround(uint32_t slot) {
         lo.setMin(p->m_aabbMin);
         hi.setMax(p->m_aabbMax);
         btVector3 margin(0.05f, 0.05f, 0.05f);
-        WakeBodiesIn(lo - margin, hi + margin);
+        WakeBodiesIn(lo - margin, hi + margin, arriving);
     };
     if (b.rb) wakeObject(b.rb.get());
     for (uint32_t s : b.shapes) {
@@ -343,6 +353,7 @@ bool PhysicsWorld::SetKinematic(BodyId id, bool kinematic) {
     } else {
         // The velocity that the last kinematic move gave it is kept: a carried piece flies on.
         b->type = BodyType::Dynamic;
+        b->stillTime = 0;
         w.ApplyBodyMotionSettings(*b);
         w.ApplyMassProperties(*b);
         rb.forceActivationState(ACTIVE_TAG);
@@ -370,8 +381,8 @@ bool PhysicsWorld::SetBodyEnabled(BodyId id, bool enabled) {
     b->enabled = enabled;
     if (enabled) {
         w.AddBodyToWorld(slot);
-        if (b->rb && b->type == BodyType::Dynamic) b->rb->activate(true);
-        w.WakeAround(slot);
+        w.WakeBody(slot);
+        w.WakeAround(slot, b->type != BodyType::Dynamic);
     } else {
         w.WakeAround(slot);
         w.RemoveBodyFromWorld(slot);
@@ -406,12 +417,12 @@ void Teleport(PhysicsWorld::Impl& w, uint32_t slot, const btTransform& t) {
         b.rb->setWorldTransform(t);
         b.rb->setInterpolationWorldTransform(t);
         if (b.inWorld) w.world.updateSingleAabb(b.rb.get());
-        if (b.type == BodyType::Dynamic) b.rb->activate(true);
+        w.WakeBody(slot);
     } else {
         b.staticTransform = t;
     }
     w.SyncShapeObjects(b, true);
-    w.WakeAround(slot);  // and whatever it now lands on
+    w.WakeAround(slot, b.type != BodyType::Dynamic);  // and whatever it now lands on
 }
 
 }  // namespace
@@ -504,6 +515,9 @@ BodySlot* DynamicBody(PhysicsWorld::Impl& w, BodyId id, std::string_view functio
     return b->type == BodyType::Dynamic ? b : nullptr;
 }
 
+// Wakes a body that is about to be pushed: a settled one has no mass for an impulse to act on.
+void WakeFor(PhysicsWorld::Impl& w, BodyId id) { w.WakeBody(id.index - 1); }
+
 bool CheckFinite(Vec3 v, std::string_view function) {
     if (IsFinite(v)) return true;
     std::string key = "physics.nan.";
@@ -525,8 +539,8 @@ Vec3 PhysicsWorld::GetLinearVelocity(BodyId id) const {
 bool PhysicsWorld::SetLinearVelocity(BodyId id, Vec3 velocity) {
     BodySlot* b = DynamicBody(*impl_, id, "SetLinearVelocity");
     if (!b || !CheckFinite(velocity, "SetLinearVelocity")) return false;
+    if (velocity.LengthSq() > 0) WakeFor(*impl_, id);
     b->rb->setLinearVelocity(ToBt(velocity));
-    if (velocity.LengthSq() > 0) b->rb->activate(true);
     return true;
 }
 
@@ -538,24 +552,24 @@ Vec3 PhysicsWorld::GetAngularVelocity(BodyId id) const {
 bool PhysicsWorld::SetAngularVelocity(BodyId id, Vec3 degPerSecond) {
     BodySlot* b = DynamicBody(*impl_, id, "SetAngularVelocity");
     if (!b || !CheckFinite(degPerSecond, "SetAngularVelocity")) return false;
+    if (degPerSecond.LengthSq() > 0) WakeFor(*impl_, id);
     b->rb->setAngularVelocity(ToBt(degPerSecond * kDeg2Rad));
-    if (degPerSecond.LengthSq() > 0) b->rb->activate(true);
     return true;
 }
 
 bool PhysicsWorld::AddForce(BodyId id, Vec3 force) {
     BodySlot* b = DynamicBody(*impl_, id, "AddForce");
     if (!b || !CheckFinite(force, "AddForce")) return false;
+    WakeFor(*impl_, id);
     b->rb->applyCentralForce(ToBt(force));
-    b->rb->activate(true);
     return true;
 }
 
 bool PhysicsWorld::AddImpulse(BodyId id, Vec3 impulse) {
     BodySlot* b = DynamicBody(*impl_, id, "AddImpulse");
     if (!b || !CheckFinite(impulse, "AddImpulse")) return false;
+    WakeFor(*impl_, id);
     b->rb->applyCentralImpulse(ToBt(impulse));
-    b->rb->activate(true);
     return true;
 }
 
@@ -563,8 +577,8 @@ bool PhysicsWorld::AddImpulseAtPoint(BodyId id, Vec3 impulse, Vec3 worldPoint) {
     BodySlot* b = DynamicBody(*impl_, id, "AddImpulseAtPoint");
     if (!b || !CheckFinite(impulse, "AddImpulseAtPoint") || !CheckFinite(worldPoint, "AddImpulseAtPoint"))
         return false;
+    WakeFor(*impl_, id);
     b->rb->applyImpulse(ToBt(impulse), ToBt(worldPoint) - b->rb->getCenterOfMassPosition());
-    b->rb->activate(true);
     return true;
 }
 
@@ -577,8 +591,8 @@ bool PhysicsWorld::SetGravityEnabled(BodyId id, bool enabled) {
     }
     b->useGravity = enabled;
     if (b->rb) {
+        w.WakeBody(id.index - 1);
         w.ApplyBodyMotionSettings(*b);
-        if (b->type == BodyType::Dynamic) b->rb->activate(true);
     }
     return true;
 }
@@ -600,7 +614,7 @@ bool PhysicsWorld::WakeUp(BodyId id) {
         WarnStale("WakeUp");
         return false;
     }
-    if (b->type == BodyType::Dynamic) b->rb->activate(true);
+    impl_->WakeBody(id.index - 1);
     return true;
 }
 

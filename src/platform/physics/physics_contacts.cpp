@@ -7,6 +7,8 @@
 // in contact without events.
 #include "platform/physics/bullet_world.h"
 
+#include <LinearMath/btAabbUtil2.h>
+
 #include <algorithm>
 
 namespace engine {
@@ -53,6 +55,26 @@ bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* proxy0, btBroadphase
     if (aDynamic || bDynamic) return true;
     if (!a.trigger && !b.trigger) return false;
     return a.type != BodyType::Static || b.type != BodyType::Static;
+}
+
+void physics_detail::NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
+                                  const btDispatcherInfo& info) {
+    const btBroadphaseProxy* p0 = pair.m_pProxy0;
+    const btBroadphaseProxy* p1 = pair.m_pProxy1;
+    // The proxies' boxes are fresh (Bullet refreshes them before it dispatches) and already padded
+    // by the contact margin: shapes whose boxes are apart cannot be within touching distance, and
+    // the points a manifold kept from before would be dropped by the narrowphase anyway. The
+    // pair's algorithm and manifold go too (as Bullet does when a pair leaves the broadphase), so
+    // that only pairs near enough to touch are walked after the step.
+    if (!TestAabbAgainstAabb2(p0->m_aabbMin, p0->m_aabbMax, p1->m_aabbMin, p1->m_aabbMax)) {
+        if (pair.m_algorithm) {
+            pair.m_algorithm->~btCollisionAlgorithm();
+            dispatcher.freeCollisionAlgorithm(pair.m_algorithm);
+            pair.m_algorithm = nullptr;
+        }
+        return;
+    }
+    btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
 }
 
 int PhysicsWorld::Impl::ShapeOfObject(const btCollisionObject* obj, int childIndex) const {
@@ -147,7 +169,7 @@ void PhysicsWorld::Impl::GatherContacts() {
         order.resize(raw.size());
         for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<uint32_t>(i);
         std::sort(order.begin(), order.end(), [this](uint32_t x, uint32_t y) {
-            return raw[x].key != raw[y].key ? raw[x].key < raw[y].key : x < y;
+            return rawKeys[x] != rawKeys[y] ? rawKeys[x] < rawKeys[y] : x < y;
         });
         lastRawKeys.swap(rawKeys);
     }

@@ -148,12 +148,12 @@ void PhysicsWorld::Impl::RemoveShapeObject(ShapeSlot& s) {
 namespace {
 
 // Wakes what rests on or in a shape before it changes or goes away.
-void WakeAroundShape(PhysicsWorld::Impl& w, const ShapeSlot& s) {
+void WakeAroundShape(PhysicsWorld::Impl& w, const ShapeSlot& s, bool arriving = false) {
     if (!w.bodies[s.body].inWorld || !s.enabled) return;
     btVector3 lo, hi;
     s.shape->getAabb(w.ShapeTransform(s), lo, hi);
     btVector3 margin(0.05f, 0.05f, 0.05f);
-    w.WakeBodiesIn(lo - margin, hi + margin);
+    w.WakeBodiesIn(lo - margin, hi + margin, arriving);
 }
 
 }  // namespace
@@ -210,12 +210,12 @@ ShapeId PhysicsWorld::CreateShape(BodyId bodyId, const ShapeDef& def) {
         w.MakeShapeObject(s, slot);
         if (s.enabled && body.inWorld) {
             w.AddShapeObject(s);
-            WakeAroundShape(w, s);
+            WakeAroundShape(w, s, true);
         }
     } else {
         w.RebuildBody(bodySlot);
-        if (body.type == BodyType::Dynamic) body.rb->activate(true);
-        w.WakeAround(bodySlot);
+        w.WakeBody(bodySlot);
+        w.WakeAround(bodySlot, body.type == BodyType::Kinematic);
     }
     return w.ShapeHandle(slot);
 }
@@ -264,7 +264,8 @@ bool PhysicsWorld::SetTrigger(ShapeId id, bool isTrigger) {
         return false;
     }
     if (s->isTrigger == isTrigger) return true;
-    WakeAroundShape(w, *s);
+    // Turned solid on a body that does not move by itself: what sits in it must get out.
+    WakeAroundShape(w, *s, !isTrigger && w.bodies[s->body].type != BodyType::Dynamic);
     s->isTrigger = isTrigger;
     BodySlot& body = w.bodies[s->body];
     if (body.type == BodyType::Static) {
@@ -278,7 +279,7 @@ bool PhysicsWorld::SetTrigger(ShapeId id, bool isTrigger) {
         if (wasIn) w.AddShapeObject(*s);
     } else {
         w.RebuildBody(s->body);
-        if (body.type == BodyType::Dynamic) body.rb->activate(true);
+        w.WakeBody(s->body);
     }
     return true;
 }
@@ -324,8 +325,8 @@ bool PhysicsWorld::SetShapeEnabled(ShapeId id, bool enabled) {
     } else {
         w.RebuildBody(s->body);
     }
-    if (body.rb && body.type == BodyType::Dynamic) body.rb->activate(true);
-    if (enabled) WakeAroundShape(w, *s);
+    w.WakeBody(s->body);
+    if (enabled) WakeAroundShape(w, *s, body.type != BodyType::Dynamic);
     return true;
 }
 

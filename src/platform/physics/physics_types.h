@@ -120,6 +120,16 @@ struct WorldDef {
     float sleepLinearSpeed = 0.5f;     // m/s
     float sleepAngularSpeed = 120.0f;  // degrees per second
     float sleepTime = 0.5f;            // s
+    // A heap sleeps only when all of it is still, and while pieces keep landing on it that never
+    // happens. So a single dynamic body that rests on something and stays slower than the settle
+    // speeds for settleTime seconds settles on its own: it holds still as the floor does (what lands
+    // on it is solved as if against the floor) and costs nothing, until something comes at it
+    // faster than wakeSpeed, the game moves or pushes it, a kinematic body moves into it, or what
+    // it rests on moves away. 0 turns settling off.
+    float settleTime = 0.25f;           // s
+    float settleLinearSpeed = 0.1f;     // m/s
+    float settleAngularSpeed = 30.0f;   // degrees per second
+    float wakeSpeed = 0.5f;             // m/s, of the body coming at a settled one
 };
 
 }  // namespace engine

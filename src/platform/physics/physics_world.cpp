@@ -70,6 +70,15 @@ WorldDef SanitizeWorldDef(WorldDef def) {
         def.sleepAngularSpeed = defaults.sleepAngularSpeed;
         def.sleepTime = defaults.sleepTime;
     }
+    auto usable = [](float v) { return v >= 0 && IsFinite(v); };  // false for NaN too
+    if (!usable(def.settleTime) || !usable(def.settleLinearSpeed) || !usable(def.settleAngularSpeed) ||
+        !usable(def.wakeSpeed)) {
+        log::Warning("Physics world: settle time and speeds must be finite and not negative; using defaults");
+        def.settleTime = defaults.settleTime;
+        def.settleLinearSpeed = defaults.settleLinearSpeed;
+        def.settleAngularSpeed = defaults.settleAngularSpeed;
+        def.wakeSpeed = defaults.wakeSpeed;
+    }
     return def;
 }
 
@@ -78,6 +87,8 @@ WorldDef SanitizeWorldDef(WorldDef def) {
 PhysicsWorld::Impl::Impl(const WorldDef& d) : def(SanitizeWorldDef(d)) {
     filter.impl = this;
     world.getPairCache()->setOverlapFilterCallback(&filter);
+    // Pairs whose boxes are apart skip the narrowphase (see NearCallback).
+    dispatcher.setNearCallback(NearCallback);
     world.setGravity(ToBt(def.gravity));
     // Sleeping and static objects keep their boxes; teleports refresh theirs explicitly.
     world.setForceUpdateAllAabbs(false);
@@ -151,10 +162,11 @@ void PhysicsWorld::SetGravity(Vec3 gravity) {
     w.def.gravity = gravity;
     w.world.setGravity(ToBt(gravity));
     // Bullet only updates awake bodies; sleeping ones must follow too.
-    for (BodySlot& b : w.bodies) {
+    for (uint32_t i = 0; i < w.bodies.size(); ++i) {
+        BodySlot& b = w.bodies[i];
         if (b.alive && b.rb && b.type == BodyType::Dynamic && b.useGravity) {
+            w.WakeBody(i);
             b.rb->setGravity(ToBt(gravity));
-            b.rb->activate(true);
         }
     }
 }
@@ -212,6 +224,7 @@ void PhysicsWorld::Step(float dt) {
             continue;
         }
         btRigidBody& rb = *b.rb;
+        b.movedThisStep = b.hasMoveTarget || b.hasRotationTarget;
         if (b.type == BodyType::Kinematic) {
             if (b.hasMoveTarget || b.hasRotationTarget) {
                 // Bullet derives the kinematic velocity from the previous transform, which is
@@ -227,12 +240,12 @@ void PhysicsWorld::Step(float dt) {
                 ++b.kinematicIdleSteps;
             }
         } else {
+            if (b.movedThisStep) w.WakeBody(i);
             if (b.hasRotationTarget) {
                 btTransform t = rb.getWorldTransform();
                 t.setRotation(ToBt(b.rotationTarget));
                 rb.setWorldTransform(t);
                 rb.setInterpolationWorldTransform(t);
-                rb.activate(true);
             }
             if (b.hasMoveTarget) {
                 btVector3 delta = ToBt(b.moveTarget) - rb.getWorldTransform().getOrigin();
@@ -253,7 +266,6 @@ void PhysicsWorld::Step(float dt) {
                     rb.setCcdSweptSphereRadius(b.innerRadius);
                     r.sweptForMove = true;
                 }
-                rb.activate(true);
                 restores.push_back(r);
             }
             b.stepLinearVelocity = rb.getLinearVelocity();
@@ -263,6 +275,8 @@ void PhysicsWorld::Step(float dt) {
         b.hasMoveTarget = b.hasRotationTarget = false;
     }
 
+    // Settled bodies in the way of what moves this step get their mass back first.
+    w.WakeSettledAhead(dt);
     w.world.stepSimulation(dt, 0);
 
     for (const MoveRestore& r : restores) {
@@ -294,6 +308,7 @@ void PhysicsWorld::Step(float dt) {
             b.rb->forceActivationState(ISLAND_SLEEPING);
         }
     }
+    w.UpdateSettling(dt);
     w.aabbsStale = true;
     // A world at rest that nobody touched keeps its contacts as they were: skip the walk over
     // every manifold.
