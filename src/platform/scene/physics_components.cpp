@@ -329,6 +329,8 @@ void PhysicsSystem::PullTransforms() {
         Rigidbody* rb = e.rb.Get();
         if (!rb || !rb->registered) continue;
         BodyId id{rb->bodyIndex, rb->bodyGeneration};
+        // A sleeping body has not moved since its pose was last written back.
+        if (server_.IsSleeping(id)) continue;
         Vec3 p = server_.GetPosition(id);
         Quat q = server_.GetRotation(id);
         rb->transform().SetPosition(p);
