@@ -4,6 +4,7 @@
 #include "flow/GameManager.h"
 #include "kit/Helper.h"
 #include "platform/scene/animation_components.h"
+#include "platform/ui/text.h"
 #include "player/Player.h"
 
 using engine::Ref;
@@ -111,4 +112,8 @@ void UIManager::SetMoneyValue() {
     moneyCounter += add;
     SetLabel(moneyText.Get(), std::to_string(moneyCounter) + "K");
     isPlayingBurst = false;
+}
+
+void UIManager::SetLabel(engine::Text* label, const std::string& text) {
+    if (label) label->text = text;
 }

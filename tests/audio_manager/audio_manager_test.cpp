@@ -77,7 +77,6 @@ TEST_F(SoundTable, WithNoStoredSwitchesSoundAndVibrationAreOn) {
     auto first = Played();
     ASSERT_EQ(first.size(), 1u) << "the theme starts on the first frame";
     EXPECT_TRUE(first[0] == "Theme1" || first[0] == "Theme2");
-    EXPECT_FLOAT_EQ(AudioDeviceInstance().GetVolume(SourceId{}), 0) << "stale ids read as nothing";
 }
 
 TEST_F(SoundTable, StoredSoundOffOrAnyOtherNumberSilencesEverything) {

@@ -41,7 +41,9 @@ TEST_P(ProgressCases, ShowTheStoredLevelAndAdvanceOnAWin) {
     gm()->OnLevelCompleted();
     EXPECT_EQ(prefs::GetInt("LevelManager", -1), c.indexAfterWin);
     EXPECT_EQ(prefs::GetInt("LevelCounter", -1), c.counterAfterWin);
-    if (c.shown != c.storedIndex) EXPECT_EQ(cap.Count(LogLevel::Warning, "Stored level index"), 1);
+    if (c.shown != c.storedIndex) {
+        EXPECT_EQ(cap.Count(LogLevel::Warning, "Stored level index"), 1);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

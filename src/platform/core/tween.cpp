@@ -195,16 +195,8 @@ void TweenSystem::Apply(Tween& t, float p) {
             tr.SetLocalScale(t.punchBase + Vec3{r.Range(-amt.x, amt.x), r.Range(-amt.y, amt.y), r.Range(-amt.z, amt.z)});
             break;
         }
-        case TweenKind::Value: {
-            float v = p >= 1 ? (t.forward ? a.to : a.from) : a.from + (a.to - a.from) * e;
-            if (a.looptype == LoopType::PingPong && p >= 1) v = t.forward ? a.to : a.from;
-            if (a.onUpdateFn) a.onUpdateFn(v);
-            if (!a.onupdate.empty()) {
-                GameObject* cb = a.onupdatetarget ? a.onupdatetarget.Get() : go;
-                if (cb) cb->world().SendMessage(*cb, a.onupdate, Value::Float(v));
-            }
-            break;
-        }
+        case TweenKind::Value:
+            break;  // value tweens report through their callbacks (Update)
     }
 }
 
@@ -258,7 +250,6 @@ void TweenSystem::Update(float dt, float unscaledDt) {
             }
             case LoopType::Loop:
                 t2.elapsed = 0;
-                if (t2.kind == TweenKind::ShakeScale || t2.kind == TweenKind::PunchScale) break;
                 break;
             case LoopType::PingPong:
                 t2.elapsed = 0;

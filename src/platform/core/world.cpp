@@ -32,8 +32,6 @@ struct World::TimedCall {
     bool dead = false;
 };
 
-// Objects built by the loader or in code; owned here, referenced by slot.
-static std::unordered_map<const World*, std::unordered_map<GameObject*, std::unique_ptr<GameObject>>> g_owned;
 
 World::World(WorldConfig config) : config_(std::move(config)) {
     previous_ = g_current;
@@ -54,7 +52,6 @@ World::~World() {
     for (GameObject* go : roots) DestroyNow(go);
     std::vector<GameObject*> protos = prototypes_;
     for (GameObject* go : protos) DestroyNow(go);
-    g_owned.erase(this);
     systems_.clear();
     while (!services_.empty()) services_.pop_back();
     if (g_current == this) g_current = previous_;
@@ -67,7 +64,7 @@ World* World::Current() { return g_current; }
 GameObject* World::CreateObject(std::string name, Transform* parent) {
     auto owned = std::make_unique<GameObject>(*this, std::move(name));
     GameObject* go = owned.get();
-    g_owned[this][go] = std::move(owned);
+    owned_[go] = std::move(owned);
     OnObjectCreated(go);
     if (parent) {
         go->transform_->parent_ = parent;
@@ -83,7 +80,7 @@ GameObject* World::CreateObject(std::string name, Transform* parent) {
 GameObject* World::CreateForBuild(std::string name, Transform* parent, bool prototype) {
     auto owned = std::make_unique<GameObject>(*this, std::move(name));
     GameObject* go = owned.get();
-    g_owned[this][go] = std::move(owned);
+    owned_[go] = std::move(owned);
     go->prototype_ = prototype || (parent && parent->gameObject().prototype_);
     go->activeInHierarchy_ = false;  // no hooks while building
     OnObjectCreated(go);
@@ -293,9 +290,8 @@ void World::TeardownComponent(Component* c) {
 }
 
 void World::DestroyNow(GameObject* go) {
-    auto& owned = g_owned[this];
-    auto oit = owned.find(go);
-    if (oit == owned.end()) return;  // already gone
+    auto oit = owned_.find(go);
+    if (oit == owned_.end()) return;  // already gone
     MarkPending(go);
     // Children first, so a parent's OnDestroy still sees a consistent tree above it.
     auto children = go->transform_->children_;
@@ -317,8 +313,8 @@ void World::DestroyNow(GameObject* go) {
         objects_[go->slot_] = nullptr;
         ++deadObjects_;
     }
-    oit = owned.find(go);
-    if (oit != owned.end()) owned.erase(oit);  // destroys the object and its components
+    oit = owned_.find(go);
+    if (oit != owned_.end()) owned_.erase(oit);  // destroys the object and its components
 }
 
 void World::FlushDestroyed() {
@@ -326,12 +322,8 @@ void World::FlushDestroyed() {
         auto comps = std::move(destroyComponents_);
         destroyComponents_.clear();
         for (Component* c : comps) {
-            auto& owned = g_owned[this];
             // The object may already be gone with its whole tree.
-            bool exists = false;
-            for (auto& [ptr, up] : owned)
-                if (ptr == c->gameObject_) { exists = true; break; }
-            if (!exists) continue;
+            if (!owned_.count(c->gameObject_)) continue;
             TeardownComponent(c);
             auto& list = c->gameObject_->components_;
             list.erase(std::remove_if(list.begin(), list.end(), [c](auto& p) { return p.get() == c; }), list.end());

@@ -19,6 +19,7 @@
 #include <string>
 #include <string_view>
 #include <typeindex>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/core/game_object.h"
@@ -241,7 +242,7 @@ private:
     std::vector<GameObject*> prototypes_;
     std::map<std::string, GameObject*> templates_;
     std::vector<std::string> loadingTemplates_;
-    std::vector<std::unique_ptr<GameObject>> owned_;
+    std::unordered_map<GameObject*, std::unique_ptr<GameObject>> owned_;  // every object, by address
     std::vector<Component*> starts_;
     std::vector<Component*> components_;
     std::vector<GameObject*> destroyQueue_;

@@ -215,8 +215,7 @@ MaterialHandle SceneView::MaterialFor(const Material* m, const std::shared_ptr<T
     return e.handle;
 }
 
-FigurePose SceneView::PoseFor(const FigureRenderer& f, const Animator* a, float time) {
-    (void)f;
+FigurePose SceneView::PoseFor(const Animator* a, float time) {
     if (!a) return PoseLocomotion(0, std::fmod(time, 1.f));
     FigurePose acc = PoseLocomotion(0, 0);
     float total = 0;
@@ -271,7 +270,7 @@ void SceneView::Draw(World& w, const FloatingJoystick* joystick) {
         st.size = f->height / 1.8f;
         Transform& tr = f->transform();
         Mat4 root = Mat4::TRS(tr.position(), tr.rotation(), Vec3::One());
-        device_.DrawFigure(st, PoseFor(*f, f->gameObject().GetComponent<Animator>(), t), root);
+        device_.DrawFigure(st, PoseFor(f->gameObject().GetComponent<Animator>(), t), root);
     }
     for (ParticleSystem* ps : w.FindObjectsOfType<ParticleSystem>()) {
         if (ps->particles().empty()) continue;

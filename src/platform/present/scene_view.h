@@ -31,7 +31,7 @@ private:
     MaterialHandle MaterialFor(const Material* m, const std::shared_ptr<Texture>& overlay);
     TextureHandle TextureFor(const std::shared_ptr<Texture>& t);
     MeshHandle MeshFor(const std::string& name);
-    FigurePose PoseFor(const FigureRenderer& f, const Animator* a, float time);
+    FigurePose PoseFor(const Animator* a, float time);
     void DrawUi(World& world, const FloatingJoystick* joystick);
 
     struct MatEntry {
