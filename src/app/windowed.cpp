@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <cstdio>
 #include <iostream>
 #include <thread>
@@ -14,10 +16,13 @@
 #include "app/headless.h"
 #include "app/options.h"
 #include "app/session.h"
+#include "flow/GameManager.h"
 #include "platform/base/log.h"
 #include "platform/input/input_axes.h"
 #include "platform/present/scene_view.h"
 #include "platform/scene/audio_components.h"
+#include "platform/scene/effects_components.h"
+#include "platform/scene/render_components.h"
 #include "platform/scene/services.h"
 #include "platform/ui/event_system.h"
 #include "platform/window/window.h"
@@ -138,16 +143,69 @@ int RunScreenshot(const Options& o, const char* argv0) {
     return 0;
 }
 
+// The level root with the most to draw (mesh and figure renderers, particle systems), inactive
+// ones included; 0 when the scene has no levels.
+int HeaviestLevel(World& w, std::string& name) {
+    auto managers = w.FindObjectsOfType<GameManager>(true);
+    Transform* levels = managers.empty() ? nullptr : managers[0]->levels.Get();
+    int best = 0;
+    size_t bestCount = 0;
+    for (int i = 0; levels && i < levels->childCount(); ++i) {
+        GameObject& level = levels->GetChild(i)->gameObject();
+        size_t n = level.GetComponentsInChildren<Renderer>(true).size() +
+                   level.GetComponentsInChildren<ParticleSystem>(true).size();
+        if (n > bestCount) {
+            best = i;
+            bestCount = n;
+            name = level.name;
+        }
+    }
+    return best;
+}
+
 int RunBenchFrames(const Options& o, const char* argv0) {
     Window win;
     if (int rc = OpenWindow(o, win, true)) return rc;
-    Session s;
     Options so = o;
     so.headless = true;
+    // A measurement must not touch the player's save or analytics: without --data-dir it runs
+    // in a directory of its own that goes afterwards.
+    std::string scratch;
+    if (so.dataDir.empty()) {
+        std::error_code ec;
+        std::string base = (std::filesystem::temp_directory_path(ec) / "havoc-bench-XXXXXX").string();
+        std::vector<char> tmpl(base.begin(), base.end());
+        tmpl.push_back('\0');
+        if (!mkdtemp(tmpl.data())) {
+            std::cerr << "havoc: cannot make a scratch data dir under " << base << "\n";
+            return 1;
+        }
+        scratch = so.dataDir = tmpl.data();
+    }
+    struct Cleanup {
+        std::string dir;
+        ~Cleanup() {
+            std::error_code ec;
+            if (!dir.empty()) std::filesystem::remove_all(dir, ec);
+        }
+    } cleanup{scratch};
+    Session s;
     if (!s.Start(so, argv0)) return 1;
+    std::string levelName = "level root " + std::to_string(so.levelIndex.value_or(0));
+    if (!so.levelIndex) {
+        // The heaviest level, shown the way the game shows a saved level: store it and reload.
+        int heaviest = HeaviestLevel(s.world(), levelName);
+        prefs::SetInt("LevelManager", heaviest);
+        if (!s.world().LoadSceneNow(0)) {
+            s.Stop();
+            return 1;
+        }
+        levelName = "level root " + std::to_string(heaviest) + " (" + levelName + ")";
+    }
     SceneView view;
     if (!view.Init(&win)) {
         std::cerr << "havoc: " << view.device().Error() << "\n";
+        s.Stop();
         return 1;
     }
     World& w = s.world();
@@ -167,8 +225,9 @@ int RunBenchFrames(const Options& o, const char* argv0) {
     }
     std::sort(ms.begin(), ms.end());
     auto pct = [&](double p) { return ms.empty() ? 0.0 : ms[std::min(ms.size() - 1, static_cast<size_t>(p * ms.size()))]; };
-    std::printf("frames %d at %dx%d: p50 %.2f ms, p95 %.2f ms, p99 %.2f ms; peak resident memory %.1f MB\n",
-                o.benchFrames, o.width, o.height, pct(0.5), pct(0.95), pct(0.99), PeakResidentKb() / 1024.0);
+    std::printf("frames %d of %s at %dx%d: p50 %.2f ms, p95 %.2f ms, p99 %.2f ms; peak resident memory %.1f MB\n",
+                o.benchFrames, levelName.c_str(), o.width, o.height, pct(0.5), pct(0.95), pct(0.99),
+                PeakResidentKb() / 1024.0);
     view.Shutdown();
     s.Stop();
     return 0;

@@ -1,6 +1,7 @@
 // Fonts: loading (and failing to), measuring and laying out text.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -15,6 +16,11 @@ namespace {
 std::vector<uint8_t> ReadFile(const std::string& path) {
     std::ifstream f(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
+
+std::string ReadFileText(const std::string& path) {
+    std::vector<uint8_t> b = ReadFile(path);
+    return std::string(b.begin(), b.end());
 }
 
 class FontTest : public ::testing::Test {
@@ -114,6 +120,51 @@ TEST_F(FontTest, SharesAtlasesBetweenNearbySizesAndSurvivesBadUtf8) {
     TextLayout t = font.LayoutText(bad, 24);
     EXPECT_GE(t.quads.size(), 3u) << "letters kept, broken sequences drawn as a stand-in glyph";
     EXPECT_EQ(font.LayoutText("caf\xc3\xa9 \xe2\x82\xac" "5", 24).quads.size(), 6u) << "Latin-1 and the euro sign";
+}
+
+
+TEST_F(FontTest, ReleasedAtlasPixelsComeBackTheSameAndLayoutGoesOn) {
+    const FontAtlas* a = font.AtlasFor(112);
+    ASSERT_NE(a, nullptr);
+    TextLayout before = font.LayoutText("Gallery $1,250", 100);
+    std::vector<uint8_t> baked = font.AtlasPixels(*a);
+    ASSERT_EQ(baked.size(), size_t(a->width) * size_t(a->height));
+    EXPECT_EQ(font.AtlasPixels(*a, true), baked) << "handed over";
+    EXPECT_TRUE(a->alpha.empty()) << "the font keeps no copy once released";
+    TextLayout after = font.LayoutText("Gallery $1,250", 100);
+    ASSERT_EQ(after.quads.size(), before.quads.size());
+    for (size_t i = 0; i < after.quads.size(); ++i) {
+        EXPECT_EQ(after.quads[i].u0, before.quads[i].u0);
+        EXPECT_EQ(after.quads[i].v1, before.quads[i].v1);
+    }
+    EXPECT_EQ(font.AtlasPixels(*a), baked) << "rasterised again, glyph for glyph";
+    // Only the rows the packer used are kept, and every glyph lies inside them.
+    for (const GlyphQuad& q : after.quads) {
+        EXPECT_GE(q.v0, 0.0f);
+        EXPECT_LE(q.v1, 1.0f);
+    }
+    Font other;
+    ASSERT_TRUE(other.Load(DefaultFontPaths()));
+    EXPECT_TRUE(font.AtlasPixels(*other.AtlasFor(112)).empty()) << "another font's atlas is not ours";
+}
+
+TEST(FontShared, SamePathsShareOneFontAndAFailedLoadIsNotKept) {
+    log::SetQuiet(true);
+    std::shared_ptr<Font> a = SharedFont(DefaultFontPaths());
+    std::shared_ptr<Font> b = SharedFont(DefaultFontPaths());
+    ASSERT_TRUE(a && a->IsLoaded());
+    EXPECT_EQ(a, b) << "one font, so each atlas is baked once";
+    EXPECT_NE(SharedFont(DefaultFontPaths(true)), a);
+    std::string error;
+    std::string missing = (std::filesystem::temp_directory_path() / "havoc-no-such-font.ttf").string();
+    EXPECT_EQ(SharedFont({missing}, &error), nullptr);
+    EXPECT_NE(error.find(missing), std::string::npos);
+    {
+        std::ofstream(missing, std::ios::binary) << std::string(ReadFileText(DefaultFontPaths()[0]));
+    }
+    std::shared_ptr<Font> later = SharedFont({missing});
+    std::filesystem::remove(missing);
+    EXPECT_TRUE(later && later->IsLoaded()) << "the failure was not cached";
 }
 
 }  // namespace

@@ -114,6 +114,25 @@ TEST_F(RenderGl, LitBoxAndFigureFillTheFrameAtTheWindowSize) {
     EXPECT_GT(hi - lo, 12) << "the two visible side faces should be shaded differently";
 }
 
+TEST_F(RenderGl, NearerMeshHidesAFartherOneWhateverTheOrder) {
+    // On software GL the window has no depth buffer of its own; the scene still has one.
+    MaterialHandle red = renderer.CreateMaterial({{0.9f, 0.1f, 0.1f}});
+    MaterialHandle blue = renderer.CreateMaterial({{0.1f, 0.2f, 0.9f}});
+    renderer.BeginFrame(Scene(Color::Black()));
+    renderer.DrawMesh(renderer.PrimitiveMesh(Primitive::Box), red, Mat4::TRS({0, 1, -1.5f}, {}, Vec3::One()));
+    renderer.DrawMesh(renderer.PrimitiveMesh(Primitive::Box), blue, Mat4::TRS({0, 1, 1.5f}, {}, Vec3::One() * 2.5f));
+    renderer.EndFrame();
+    Vec2 px;
+    ASSERT_TRUE(renderer.WorldToScreen({0, 1, -1.5f}, px));
+    PixelImage img = renderer.ReadPixels();
+    Rgb c = At(img, int(px.x), int(px.y));
+    EXPECT_GT(c.r, c.b + 40) << "the near red box is in front: " << c.r << "," << c.g << "," << c.b;
+    Vec2 edge;
+    ASSERT_TRUE(renderer.WorldToScreen({1.1f, 1.8f, 1.5f - 1.25f}, edge));
+    Rgb e = At(img, int(edge.x), int(edge.y));
+    EXPECT_GT(e.b, e.r + 40) << "the far blue box shows around it";
+}
+
 TEST_F(RenderGl, ShadowDarkensTheFloorUnderABox) {
     MaterialHandle floor = renderer.CreateMaterial({{0.9f, 0.9f, 0.9f}});
     MaterialHandle box = renderer.CreateMaterial({{0.8f, 0.6f, 0.4f}});

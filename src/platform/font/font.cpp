@@ -14,7 +14,9 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <unordered_map>
+#include <utility>
 
 #include "platform/base/log.h"
 
@@ -64,6 +66,7 @@ struct Font::Baked {
     std::vector<stbtt_packedchar> chars;
     std::unordered_map<int, int> index;
     float fontScale = 1;  // font units -> baked pixels
+    int packHeight = 0;   // the atlas height packed into, before the unused rows were cut
 };
 
 std::vector<std::string> DefaultFontPaths(bool bold) {
@@ -82,9 +85,13 @@ bool Font::Load(const std::vector<std::string>& searchPaths) {
     std::string searched;
     for (const auto& p : searchPaths) {
         searched += (searched.empty() ? "" : ", ") + p;
-        std::ifstream f(p, std::ios::binary);
+        std::ifstream f(p, std::ios::binary | std::ios::ate);
         if (!f) continue;
-        std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        std::streamoff size = f.tellg();
+        if (size <= 0) continue;
+        std::vector<uint8_t> bytes(static_cast<size_t>(size));
+        f.seekg(0);
+        if (!f.read(reinterpret_cast<char*>(bytes.data()), size)) continue;
         if (LoadFromMemory(std::move(bytes), p)) return true;
     }
     if (searchPaths.empty()) searched = "(no paths given)";
@@ -143,6 +150,60 @@ bool Font::Parse(const std::string& name) {
 
 bool Font::IsLoaded() const { return info_ != nullptr; }
 
+std::shared_ptr<Font> SharedFont(const std::vector<std::string>& searchPaths, std::string* error) {
+    static std::mutex mutex;
+    static std::map<std::vector<std::string>, std::weak_ptr<Font>> fonts;
+    std::lock_guard<std::mutex> lock(mutex);
+    auto& slot = fonts[searchPaths];
+    if (auto f = slot.lock()) return f;
+    auto font = std::make_shared<Font>();
+    if (!font->Load(searchPaths)) {
+        if (error) *error = font->Error();
+        fonts.erase(searchPaths);  // a later call tries the files again
+        return nullptr;
+    }
+    slot = font;
+    return font;
+}
+
+// Rasterises and packs the glyphs at `size` into a w x h atlas, then keeps only the rows the
+// packer used (it fills from the top; one clear row stays for filtering), which often halves it.
+// The same size and atlas always give the same placement, so a released atlas can be redone.
+bool Font::Pack(Baked& b, int size, int w, int h) {
+    std::vector<int> cps = PackedCodepoints();
+    b.chars.resize(cps.size());
+    b.atlas.alpha.assign(size_t(w) * size_t(h), 0);
+    stbtt_pack_context pc;
+    if (!stbtt_PackBegin(&pc, b.atlas.alpha.data(), w, h, 0, 1, nullptr)) return false;
+    stbtt_PackSetOversampling(&pc, size <= 24 ? 2 : 1, 1);
+    stbtt_pack_range range{};
+    range.font_size = STBTT_POINT_SIZE(float(size));
+    range.array_of_unicode_codepoints = cps.data();
+    range.num_chars = int(cps.size());
+    range.chardata_for_range = b.chars.data();
+    bool packed = stbtt_PackFontRanges(&pc, data_.data(), 0, &range, 1) != 0;
+    stbtt_PackEnd(&pc);
+    if (!packed) return false;
+    int used = 1;
+    for (const stbtt_packedchar& c : b.chars) used = std::max(used, int(c.y1) + 1);
+    int cropped = std::min(h, (used + 3) & ~3);
+    b.atlas.alpha.resize(size_t(w) * size_t(cropped));
+    b.atlas.alpha.shrink_to_fit();
+    b.atlas.width = w;
+    b.atlas.height = cropped;
+    b.packHeight = h;
+    return true;
+}
+
+std::vector<uint8_t> Font::AtlasPixels(const FontAtlas& atlas, bool release) {
+    auto it = baked_.find(atlas.bakedPixelSize);
+    if (it == baked_.end() || it->second->atlas.id != atlas.id) return {};
+    Baked& b = *it->second;
+    if (b.atlas.alpha.empty() && !Pack(b, b.atlas.bakedPixelSize, b.atlas.width, b.packHeight)) return {};
+    if (!release) return b.atlas.alpha;
+    return std::exchange(b.atlas.alpha, {});
+}
+
 int Font::BakedSizeFor(float pixelSize) {
     for (int s : kBakedSizes)
         if (float(s) >= pixelSize) return s;
@@ -158,30 +219,15 @@ Font::Baked* Font::BakedFor(float pixelSize) {
     auto baked = std::make_unique<Baked>();
     std::vector<int> cps = PackedCodepoints();
     baked->chars.resize(cps.size());
-    int oversample = size <= 24 ? 2 : 1;
-    int w = 256, h = 256;
     bool packed = false;
-    while (!packed && w <= 4096) {
-        baked->atlas.alpha.assign(size_t(w) * size_t(h), 0);
-        stbtt_pack_context pc;
-        if (!stbtt_PackBegin(&pc, baked->atlas.alpha.data(), w, h, 0, 1, nullptr)) break;
-        stbtt_PackSetOversampling(&pc, oversample, 1);
-        stbtt_pack_range range{};
-        range.font_size = STBTT_POINT_SIZE(float(size));
-        range.array_of_unicode_codepoints = cps.data();
-        range.num_chars = int(cps.size());
-        range.chardata_for_range = baked->chars.data();
-        packed = stbtt_PackFontRanges(&pc, data_.data(), 0, &range, 1) != 0;
-        stbtt_PackEnd(&pc);
-        if (!packed) (w <= h ? w : h) *= 2;
+    for (int w = 256, h = 256; !packed && w <= 4096; (w <= h ? w : h) *= 2) {
+        packed = Pack(*baked, size, w, h);
     }
     if (!packed) {
         log::ErrorOnce("font-pack-" + path_, "Could not pack the glyphs of " + path_ + " into a 4096 atlas");
         return nullptr;
     }
     for (size_t i = 0; i < cps.size(); ++i) baked->index[cps[i]] = int(i);
-    baked->atlas.width = w;
-    baked->atlas.height = h;
     baked->atlas.bakedPixelSize = size;
     baked->atlas.id = g_nextAtlasId++;
     baked->fontScale = stbtt_ScaleForMappingEmToPixels(&info_->info, float(size));

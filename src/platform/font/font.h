@@ -24,7 +24,8 @@ std::vector<std::string> DefaultFontPaths(bool bold = false);
 struct FontAtlas {
     int width = 0, height = 0;
     int bakedPixelSize = 0;
-    std::vector<uint8_t> alpha;  // coverage, one byte per texel, rows top to bottom
+    std::vector<uint8_t> alpha;  // coverage, one byte per texel, rows top to bottom; empty once
+                                 // released after upload (Font::AtlasPixels brings it back)
     uint32_t id = 0;             // unique per atlas in the process; lets the renderer cache uploads
 };
 
@@ -65,6 +66,10 @@ public:
     TextLayout LayoutText(std::string_view utf8, float pixelSize, float alignX = 0);
     // The atlas that serves `pixelSize` (baked on first use); null when no font is loaded.
     const FontAtlas* AtlasFor(float pixelSize);
+    // An atlas's coverage bytes for uploading, rasterised again if they were released; empty for
+    // an atlas that is not this font's. With `release` the font hands its bytes over and keeps
+    // none (the glyph placement stays, so layout and measuring go on as before).
+    std::vector<uint8_t> AtlasPixels(const FontAtlas& atlas, bool release = false);
 
     // The fixed sizes atlases are baked at; a request uses the smallest that is not smaller.
     static int BakedSizeFor(float pixelSize);
@@ -72,6 +77,7 @@ public:
 private:
     struct Baked;
     Baked* BakedFor(float pixelSize);
+    bool Pack(Baked& b, int size, int w, int h);
     bool Parse(const std::string& name);
 
     std::vector<uint8_t> data_;
@@ -80,5 +86,11 @@ private:
     std::unique_ptr<Info> info_;
     std::map<int, std::unique_ptr<Baked>> baked_;
 };
+
+// The font of `searchPaths`, loaded once and shared by everyone who asks for the same paths
+// while anyone holds it (the UI's text layout and the renderer bake each atlas once between
+// them); null with *error set when no path gives a usable font. The cache is safe from any
+// thread; the Font it hands out is not (use it from one thread, like any Font).
+std::shared_ptr<Font> SharedFont(const std::vector<std::string>& searchPaths, std::string* error = nullptr);
 
 }  // namespace engine

@@ -176,12 +176,22 @@ void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, con
 
 }  // namespace physics_detail
 
+// Bullet sizes its manifold and collision-algorithm pools for 4,096 each up front (about 4 MB
+// per world); a level keeps well under a thousand contacts going at once, and a pool that runs
+// out hands further requests to the heap, so smaller pools only cost memory they would not use.
+inline btDefaultCollisionConstructionInfo CollisionPools() {
+    btDefaultCollisionConstructionInfo info;
+    info.m_defaultMaxPersistentManifoldPoolSize = 1024;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = 1024;
+    return info;
+}
+
 struct PhysicsWorld::Impl {
     explicit Impl(const WorldDef& def);
     ~Impl();
 
     WorldDef def;
-    btDefaultCollisionConfiguration config;
+    btDefaultCollisionConfiguration config{CollisionPools()};
     btCollisionDispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;

@@ -126,21 +126,25 @@ public:
     bool Init(const RenderDef& def, std::string& error) override {
         sceneScaleSetting_ = def.sceneScale;
         softwareGl_ = def.softwareGl;
-        for (int v = 0; v < 4; ++v) {
-            std::string defines = std::string((v & 1) ? "#define TEXTURED\n" : "") + ((v & 2) ? "#define SHADOWED\n" : "");
-            if (!Build(lit_[v].p, glsl::kLitVertex, glsl::kLitFragment, "lit", error, defines)) return false;
-        }
         if (!Build(shadow_, glsl::kShadowVertex, glsl::kShadowFragment, "shadow", error) ||
             !Build(sprite_, glsl::kSpriteVertex, glsl::kSpriteFragment, "sprite", error) ||
             !Build(ui_, glsl::kUiVertex, glsl::kUiFragment, "ui", error))
             return false;
         CacheLocations();
 
+        // A window framebuffer without depth (software GL) sends the scene through its own target.
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        GLint depthType = GL_NONE;
+        glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &depthType);
+        while (glGetError() != GL_NO_ERROR) {}
+        windowDepth_ = depthType != GL_NONE;
+
         shadowSize_ = std::clamp(def.shadowMapSize, 128, 4096);
         glGenTextures(1, &shadowTex_);
         glBindTexture(GL_TEXTURE_2D, shadowTex_);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadowSize_, shadowSize_, 0, GL_DEPTH_COMPONENT,
-                     GL_UNSIGNED_INT, nullptr);
+        // 16 bits are millimetres over the light's depth range of a level, half the memory of 24.
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, shadowSize_, shadowSize_, 0, GL_DEPTH_COMPONENT,
+                     GL_UNSIGNED_SHORT, nullptr);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -159,6 +163,11 @@ public:
             log::Warning("Shadow map framebuffer is incomplete: drawing without shadows");
             shadowsUsable_ = false;
         }
+        // The lit variants a frame will use are built now, so a driver that cannot compile them
+        // says so at start-up; the other pair waits until a frame asks for it (every program
+        // costs the driver memory, and software GL also compiles a pipeline per program).
+        for (int v : {0, 1})
+            if (!BuildLit(v + (shadowsUsable_ ? 2 : 0), error)) return false;
 
         glGenBuffers(1, &instanceVbo_);
         glGenBuffers(1, &quadIbo_);
@@ -316,10 +325,11 @@ public:
         if (shadows) ShadowPass(stats);
 
         PixelSize sp = SceneSize(vp);
-        bool scaled = sp.width != vp.width || sp.height != vp.height;
+        bool scaled = sp.width != vp.width || sp.height != vp.height || !windowDepth_;
         if (scaled && !BindSceneTarget(sp)) {
             scaled = false;
             sp = vp;
+            if (!windowDepth_) log::WarningOnce("scene-no-depth", "No depth buffer for the scene: drawing without depth test");
         }
         if (!scaled) glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glViewport(0, 0, sp.width, sp.height);
@@ -447,14 +457,40 @@ private:
                 error = std::string("shader '") + name + "' does not link: " + buf;
                 ok = false;
             }
+            // Detached, the shader objects (source and compiled form) really go when deleted;
+            // the linked program keeps what it needs.
+            glDetachShader(p.id, v);
+            glDetachShader(p.id, f);
         }
         glDeleteShader(v);
         glDeleteShader(f);
         return ok;
     }
 
+    bool BuildLit(int v, std::string& error) {
+        std::string defines = std::string((v & 1) ? "#define TEXTURED\n" : "") + ((v & 2) ? "#define SHADOWED\n" : "");
+        if (!Build(lit_[v].p, glsl::kLitVertex, glsl::kLitFragment, "lit", error, defines)) {
+            if (lit_[v].p.id) glDeleteProgram(lit_[v].p.id);
+            lit_[v].p.id = 0;
+            return false;
+        }
+        lit_[v].Cache();
+        return true;
+    }
+
+    // Variant v of the lit shader, built on first use; null (logged once) if it will not build.
+    const LitProgram* Lit(int v) {
+        if (!lit_[v].p.id && !litFailed_[v]) {
+            std::string error;
+            if (!BuildLit(v, error)) {
+                litFailed_[v] = true;
+                log::Error("Renderer: " + error + "; meshes needing it are not drawn");
+            }
+        }
+        return lit_[v].p.id ? &lit_[v] : nullptr;
+    }
+
     void CacheLocations() {
-        for (LitProgram& l : lit_) l.Cache();
         shadowLightViewProj_ = shadow_.Loc("uLightViewProj");
         spriteViewProj_ = sprite_.Loc("uViewProj");
         glUseProgram(sprite_.id);
@@ -660,7 +696,9 @@ private:
         if (toLight.LengthSq() == 0) toLight = {0, 1, 0};
         float a = l.ambientIntensity;
         for (int v = shadows ? 2 : 0; v < (shadows ? 4 : 2); ++v) {
-            const LitProgram& p = lit_[v];
+            const LitProgram* lp = Lit(v);
+            if (!lp) continue;
+            const LitProgram& p = *lp;
             glUseProgram(p.p.id);
             glUniformMatrix4fv(p.viewProj, 1, GL_FALSE, list.camera.viewProjection.m);
             glUniformMatrix4fv(p.lightViewProj, 1, GL_FALSE, lightViewProj_.m);
@@ -685,10 +723,11 @@ private:
         const LitProgram* program = nullptr;
         int cull = -1;
         for (const Batch& b : batches) {
-            const LitProgram& want = lit_[(b.textureGpu ? 1 : 0) + (shadows ? 2 : 0)];
-            if (&want != program) {
-                glUseProgram(want.p.id);
-                program = &want;
+            const LitProgram* want = Lit((b.textureGpu ? 1 : 0) + (shadows ? 2 : 0));
+            if (!want) continue;
+            if (want != program) {
+                glUseProgram(want->p.id);
+                program = want;
                 current = nullptr;
             }
             if (b.material != current) {
@@ -855,6 +894,7 @@ private:
     };
 
     LitProgram lit_[4];  // [textured + 2 * shadowed]
+    bool litFailed_[4] = {};
     Program shadow_, sprite_, ui_;
     GLint shadowLightViewProj_ = -1, spriteViewProj_ = -1, uiViewport_ = -1;
 
@@ -869,6 +909,7 @@ private:
     bool sceneOk_ = false;
     float sceneScaleSetting_ = 0;
     bool softwareGl_ = false;
+    bool windowDepth_ = true;
     GLuint shadowFbo_ = 0, shadowTex_ = 0;
     int shadowSize_ = 1024;
     bool shadowsUsable_ = true;

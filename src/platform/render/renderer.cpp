@@ -281,11 +281,8 @@ void RenderDevice::DestroyMaterial(MaterialHandle material) {
 }
 
 FontHandle RenderDevice::LoadFont(const std::vector<std::string>& searchPaths) {
-    auto font = std::make_unique<Font>();
-    if (!font->Load(searchPaths)) {
-        error_ = font->Error();
-        return {};
-    }
+    std::shared_ptr<Font> font = SharedFont(searchPaths, &error_);
+    if (!font) return {};
     FontSlot slot;
     slot.font = std::move(font);
     return fonts_.Add(std::move(slot));
@@ -310,8 +307,12 @@ TextureHandle RenderDevice::FontAtlasTexture(FontHandle font, const FontAtlas& a
     def.width = atlas.width;
     def.height = atlas.height;
     def.format = TextureFormat::Alpha8;
-    def.pixels = atlas.alpha;
-    def.mipmaps = true;
+    // Once on the GPU the font keeps no copy; a later upload (another device) rasterises again.
+    def.pixels = s->font->AtlasPixels(atlas, !IsHeadless());
+    if (def.pixels.empty()) return {};
+    // Text is drawn at most a baked step below the atlas size, so plain linear filtering serves
+    // and mipmaps would only add a third to the atlas.
+    def.mipmaps = false;
     TextureHandle tex = CreateTexture(def);
     s->atlases.push_back({atlas.id, tex});
     return tex;

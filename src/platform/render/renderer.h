@@ -127,7 +127,7 @@ private:
     TextureHandle white_, particle_, emoji_, splash_, circle_, ring_;
 
     struct FontSlot {
-        std::unique_ptr<Font> font;
+        std::shared_ptr<Font> font;  // shared with the UI's text layout
         std::vector<std::pair<uint32_t, TextureHandle>> atlases;  // atlas id -> texture
     };
     HandlePool<FontSlot, FontTag> fonts_;

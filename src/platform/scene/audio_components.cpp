@@ -1,6 +1,9 @@
 #include "platform/scene/audio_components.h"
 
+#include <algorithm>
+#include <cmath>
 #include <map>
+#include <unordered_map>
 
 #include "platform/audio/audio_device.h"
 #include "platform/base/log.h"
@@ -17,11 +20,14 @@ AudioDevice& Dev() { return AudioDeviceInstance(); }
 SourceId Unpack(uint64_t v) { return {static_cast<uint32_t>(v & 0xffffffffu), static_cast<uint32_t>(v >> 32)}; }
 uint64_t Pack(SourceId id) { return (static_cast<uint64_t>(id.generation) << 32) | id.index; }
 
-// Every clip the content names, rendered once per content dir by the synthesiser.
+// The content's sound recipes, read once per content dir; a clip is rendered by the synthesiser
+// when something first asks for it and shared while anything holds it (clips are read-only once
+// made), so a level holds the clips it uses and no second copy of any.
 struct ClipCache {
     std::string folder;
-    ClipLibrary library;
-    bool rendered = false;
+    bool read = false;
+    std::unordered_map<std::string, SynthRecipe> recipes;
+    std::unordered_map<std::string, std::weak_ptr<AudioClip>> clips;
 };
 ClipCache& Cache() {
     static ClipCache c;
@@ -31,21 +37,31 @@ ClipCache& Cache() {
 std::shared_ptr<void> LoadClip(ResourceStore& store, const std::string& name, std::string& error) {
     ClipCache& c = Cache();
     std::string folder = store.Resolve("audio");
-    if (!c.rendered || c.folder != folder) {
-        c.library = RenderRecipeFolder(folder);
+    if (!c.read || c.folder != folder) {
+        RecipeSet set = LoadRecipeFolder(folder);  // its errors are logged as they are found
+        c.recipes.clear();
+        c.clips.clear();
+        for (SynthRecipe& r : set.recipes) c.recipes.emplace(r.name, std::move(r));
         c.folder = folder;
-        c.rendered = true;
-        for (auto& e : c.library.errors) log::Error(e.message);
+        c.read = true;
     }
-    const SynthClip* sc = c.library.Find(name);
-    if (!sc) {
+    if (auto clip = c.clips[name].lock()) return clip;
+    auto r = c.recipes.find(name);
+    if (r == c.recipes.end()) {
+        c.clips.erase(name);
         error = folder + ": no sound recipe named \"" + name + "\"";
         return nullptr;
     }
+    SynthClip sc = RenderRecipe(r->second);
     auto clip = std::make_shared<AudioClip>();
-    clip->name = sc->name;
-    clip->sampleRate = sc->sampleRate;
-    clip->samples = sc->samples;
+    clip->name = sc.name;
+    clip->sampleRate = sc.sampleRate;
+    clip->samples.resize(sc.samples.size());
+    for (size_t i = 0; i < sc.samples.size(); ++i) {
+        float v = std::isfinite(sc.samples[i]) ? std::clamp(sc.samples[i], -1.0f, 1.0f) : 0.0f;
+        clip->samples[i] = static_cast<int16_t>(std::lround(v * 32767.0f));
+    }
+    c.clips[name] = clip;
     return clip;
 }
 
@@ -55,7 +71,9 @@ ClipId DeviceClip(AudioClip& clip) {
     AudioDevice& d = Dev();
     ClipId id{static_cast<uint32_t>(clip.deviceClip & 0xffffffffu), static_cast<uint32_t>(clip.deviceClip >> 32)};
     if (clip.deviceOwner == &d && clip.deviceEpoch == DeviceEpoch() && d.IsClipValid(id)) return id;
-    id = d.LoadClip(clip.samples, clip.sampleRate, clip.name);
+    std::vector<float> samples(clip.samples.size());
+    for (size_t i = 0; i < samples.size(); ++i) samples[i] = float(clip.samples[i]) / 32767.0f;
+    id = d.LoadClip(samples, clip.sampleRate, clip.name);
     clip.deviceClip = (static_cast<uint64_t>(id.generation) << 32) | id.index;
     clip.deviceOwner = &d;
     clip.deviceEpoch = DeviceEpoch();

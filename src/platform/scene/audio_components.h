@@ -3,6 +3,7 @@
 // Without a sound device everything runs on the headless device, which records plays and stops.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,7 +17,7 @@ public:
     static constexpr const char* kKind = "audioclip";
     std::string name;
     int sampleRate = 22050;
-    std::vector<float> samples;
+    std::vector<int16_t> samples;  // mono 16-bit PCM, as the device plays it (half of float)
     float length() const { return sampleRate > 0 ? float(samples.size()) / float(sampleRate) : 0.f; }
     // Where the clip was uploaded: the device's clip handle (generation << 32 | index), the
     // device and its epoch (a new device gets a new epoch even at the same address).

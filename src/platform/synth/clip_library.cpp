@@ -31,9 +31,9 @@ ClipLibrary RenderRecipeFile(const std::string& path, int sampleRate) {
     return lib;
 }
 
-ClipLibrary RenderRecipeFolder(const std::string& folder, int sampleRate) {
+RecipeSet LoadRecipeFolder(const std::string& folder) {
     namespace fs = std::filesystem;
-    ClipLibrary lib;
+    RecipeSet out;
     std::error_code ec;
     std::vector<fs::path> files;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
@@ -42,24 +42,32 @@ ClipLibrary RenderRecipeFolder(const std::string& folder, int sampleRate) {
     if (ec) {
         RecipeError e{folder, "", "the sound recipe folder cannot be read: " + ec.message()};
         log::Error("Synth recipe " + e.Text());
-        lib.errors.push_back(std::move(e));
-        return lib;
+        out.errors.push_back(std::move(e));
+        return out;
     }
     std::sort(files.begin(), files.end());
     std::set<std::string> names;
     for (const fs::path& file : files) {
         RecipeSet set = LoadRecipeFile(file.string());
-        for (RecipeError& e : set.errors) lib.errors.push_back(std::move(e));
-        for (const SynthRecipe& r : set.recipes) {
+        for (RecipeError& e : set.errors) out.errors.push_back(std::move(e));
+        for (SynthRecipe& r : set.recipes) {
             if (!names.insert(r.name).second) {
                 RecipeError e{file.string(), "", "the clip \"" + r.name + "\" is already defined in an earlier file; ignored"};
                 log::Error("Synth recipe " + e.Text());
-                lib.errors.push_back(std::move(e));
+                out.errors.push_back(std::move(e));
                 continue;
             }
-            lib.clips.push_back(RenderRecipe(r, sampleRate));
+            out.recipes.push_back(std::move(r));
         }
     }
+    return out;
+}
+
+ClipLibrary RenderRecipeFolder(const std::string& folder, int sampleRate) {
+    RecipeSet set = LoadRecipeFolder(folder);
+    ClipLibrary lib;
+    lib.clips = RenderRecipes(set.recipes, sampleRate);
+    lib.errors = std::move(set.errors);
     return lib;
 }
 

@@ -20,6 +20,9 @@ struct ClipLibrary {
 
 std::vector<SynthClip> RenderRecipes(const std::vector<SynthRecipe>& recipes, int sampleRate = kDefaultSynthRate);
 ClipLibrary RenderRecipeFile(const std::string& path, int sampleRate = kDefaultSynthRate);
+// The recipes of every .json file of `folder` in name order, without rendering them (errors
+// are logged as they are found). A missing folder logs an error and gives none.
+RecipeSet LoadRecipeFolder(const std::string& folder);
 // A missing folder logs an error and gives an empty library.
 ClipLibrary RenderRecipeFolder(const std::string& folder, int sampleRate = kDefaultSynthRate);
 

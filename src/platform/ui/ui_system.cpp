@@ -33,12 +33,13 @@ void UiSystem::SetFontPaths(std::vector<std::string> regular, std::vector<std::s
 Font* UiSystem::Load(FontSlot& slot, const char* what) {
     if (!slot.tried) {
         slot.tried = true;
-        slot.ok = slot.font.Load(slot.paths);
-        if (!slot.ok)
+        std::string error;
+        slot.font = SharedFont(slot.paths, &error);
+        if (!slot.font)
             log::Error(std::string("UI ") + what + " font could not be loaded, so text labels using it draw nothing (" +
-                       slot.font.Error() + ")");
+                       error + ")");
     }
-    return slot.ok ? &slot.font : nullptr;
+    return slot.font.get();
 }
 
 Font* UiSystem::GetFont(bool bold) {

@@ -50,9 +50,8 @@ public:
 private:
     struct FontSlot {
         std::vector<std::string> paths;
-        Font font;
+        std::shared_ptr<Font> font;  // shared with the renderer: one bake per atlas
         bool tried = false;
-        bool ok = false;
     };
     Font* Load(FontSlot& slot, const char* what);
 

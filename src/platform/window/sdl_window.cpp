@@ -68,17 +68,21 @@ public:
 
         // A software rasteriser pays about four times per pixel for multisampling (and the memory
         // for it): ask a tiny probe context who renders before sizing the real framebuffer.
+        // The same probe tells whether the window needs a depth buffer of its own.
         int wantSamples = std::max(0, def.msaaSamples);
-        if (wantSamples > 0 && !def.msaaOnSoftwareGl) {
+        bool wantDepth = true;
+        if ((wantSamples > 0 && !def.msaaOnSoftwareGl) || !def.depthOnSoftwareGl) {
             std::string renderer = ProbeRenderer(def, flags);
             if (IsSoftware(renderer)) {
-                log::Info("Software OpenGL (" + renderer + "): multisampling off");
-                wantSamples = 0;
+                if (!def.msaaOnSoftwareGl) wantSamples = 0;
+                wantDepth = def.depthOnSoftwareGl;
+                log::Info("Software OpenGL (" + renderer + "): multisampling " + (wantSamples ? "on" : "off") +
+                          ", window depth buffer " + (wantDepth ? "on" : "off"));
             }
         }
         // Try with multisampling first; a display without multisampled visuals still gets a window.
         for (int samples : {wantSamples, 0}) {
-            SetAttributes(def, samples);
+            SetAttributes(def, samples, wantDepth);
             window_ = SDL_CreateWindow(def.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                        std::max(1, def.width), std::max(1, def.height), flags);
             if (window_) context_ = SDL_GL_CreateContext(window_);
@@ -101,6 +105,7 @@ public:
         int ms = 0;
         SDL_GL_GetAttribute(SDL_GL_MULTISAMPLESAMPLES, &ms);
         gl_.msaaSamples = ms;
+        SDL_GL_GetAttribute(SDL_GL_DEPTH_SIZE, &gl_.depthBits);
         if (gl_.major * 10 + gl_.minor < def.glMajor * 10 + def.glMinor) {
             error = NeededText(def) + ", but the driver offers OpenGL " + gl_.version + " (" + gl_.renderer + ")";
             gl_.available = false;
@@ -156,14 +161,14 @@ private:
                " core profile is needed";
     }
 
-    static void SetAttributes(const WindowDef& def, int samples) {
+    static void SetAttributes(const WindowDef& def, int samples, bool depth = true) {
         SDL_GL_ResetAttributes();
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, def.glMajor);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, def.glMinor);
         SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-        SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, depth ? 24 : 0);
+        SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, depth ? 8 : 0);
         SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
         SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
         SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);

@@ -30,6 +30,9 @@ struct WindowDef {
     bool vsync = false;
     int msaaSamples = 4;         // 0 = off; falls back to 0 when the display cannot do it
     bool msaaOnSoftwareGl = false;  // software rasterisers (llvmpipe) pay ~4x per pixel for it
+    // On software GL the window's framebuffer is colour only: the renderer draws the 3D scene
+    // into its own target there, so a window-sized depth buffer would be memory for nothing.
+    bool depthOnSoftwareGl = false;
     int glMajor = 3, glMinor = 3;  // core profile version needed
     WindowMode mode = WindowMode::Auto;
 };
@@ -45,6 +48,7 @@ struct GlInfo {
     int major = 0, minor = 0;
     std::string version, renderer, vendor;
     int msaaSamples = 0;
+    int depthBits = 0;           // of the window's framebuffer
     bool software = false;       // llvmpipe / softpipe / swrast
 };
 
