@@ -123,6 +123,21 @@ TEST_F(FontTest, SharesAtlasesBetweenNearbySizesAndSurvivesBadUtf8) {
 }
 
 
+TEST_F(FontTest, AtlasTakesLatin1OnlyWhenATextNeedsIt) {
+    const FontAtlas* a = font.AtlasFor(40);
+    ASSERT_NE(a, nullptr);
+    uint32_t asciiId = a->id;
+    size_t asciiBytes = a->alpha.size();
+    font.LayoutText("Cafe $100", 40);
+    EXPECT_EQ(a->id, asciiId) << "ASCII text keeps the small atlas";
+    TextLayout real = font.LayoutText("caf\xc3\xa9", 40);
+    EXPECT_NE(a->id, asciiId) << "baked again, under a new id";
+    EXPECT_GT(a->alpha.size(), asciiBytes);
+    ASSERT_EQ(real.quads.size(), 4u);
+    EXPECT_NE(real.quads.back().u0, font.LayoutText("caf?", 40).quads.back().u0) << "the real letter, not the stand-in";
+    EXPECT_EQ(font.AtlasFor(40), a) << "the same atlas object, so pointers held elsewhere stay good";
+}
+
 TEST_F(FontTest, ReleasedAtlasPixelsComeBackTheSameAndLayoutGoesOn) {
     const FontAtlas* a = font.AtlasFor(112);
     ASSERT_NE(a, nullptr);

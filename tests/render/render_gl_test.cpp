@@ -213,6 +213,31 @@ TEST_F(RenderGl, TextDrawsGlyphPixelsInsideItsMeasuredBox) {
     EXPECT_EQ(renderer.LastFrameStats().texts, 1);
 }
 
+TEST_F(RenderGl, ALatin1TextRebakingTheAtlasMidFrameLeavesEarlierTextDrawn) {
+    FontHandle font = renderer.LoadFont();
+    ASSERT_TRUE(font) << renderer.Error();
+    auto inkIn = [&](const PixelImage& img, int y) {
+        return 400 * 60 - CountNear(img, 40, y, 440, y + 60, {0, 0, 0}, 40);
+    };
+    BeginUiFrame();
+    renderer.DrawText(font, "Cafe 42", {50, 100}, 44, Color::White());
+    renderer.DrawText(font, "Caf\xc3\xa9 42", {50, 300}, 44, Color::White());  // needs Latin-1
+    renderer.EndFrame();
+    PixelImage first = renderer.ReadPixels();
+    EXPECT_GT(inkIn(first, 295), 300);
+    BeginUiFrame();
+    renderer.DrawText(font, "Cafe 42", {50, 100}, 44, Color::White());
+    renderer.EndFrame();
+    PixelImage next = renderer.ReadPixels();
+    EXPECT_GT(inkIn(next, 95), 300);
+    EXPECT_LT(inkIn(next, 95), 400 * 60 / 2) << "glyphs, not a filled box";
+    // The text drawn before the atlas was baked again looks as it does on the new atlas.
+    int differ = 0;
+    for (int y = 95; y < 155; ++y)
+        for (int x = 40; x < 440; ++x) differ += !Near(At(first, x, y), At(next, x, y), 60);
+    EXPECT_LT(differ, 40) << differ << " pixels differ";
+}
+
 TEST_F(RenderGl, UpdatedTextureRegionShowsOnScreen) {
     TextureDef def;
     def.width = def.height = 8;

@@ -27,11 +27,14 @@ std::atomic<uint32_t> g_nextAtlasId{1};
 
 constexpr int kBakedSizes[] = {8, 10, 12, 14, 16, 18, 20, 24, 28, 32, 36, 40, 48, 56, 64, 72, 80, 96, 112, 128};
 
-// Printable ASCII, Latin-1 and the few symbols the UI uses.
-std::vector<int> PackedCodepoints() {
+// Printable ASCII and the few symbols the UI uses; with `latin1` also the Latin-1 letters and
+// signs. The game's own text is ASCII, so an atlas takes Latin-1 (which doubles it) only once a
+// text at that size needs it.
+std::vector<int> PackedCodepoints(bool latin1) {
     std::vector<int> cps;
     for (int c = 32; c <= 126; ++c) cps.push_back(c);
-    for (int c = 160; c <= 255; ++c) cps.push_back(c);
+    if (latin1)
+        for (int c = 160; c <= 255; ++c) cps.push_back(c);
     for (int c : {0x2026, 0x20AC, 0x2022, 0x2605, 0x2606, 0x2713, 0x2190, 0x2191, 0x2192, 0x2193, 0x2764, 0xFFFD})
         cps.push_back(c);
     return cps;
@@ -67,6 +70,7 @@ struct Font::Baked {
     std::unordered_map<int, int> index;
     float fontScale = 1;  // font units -> baked pixels
     int packHeight = 0;   // the atlas height packed into, before the unused rows were cut
+    bool latin1 = false;  // holds the Latin-1 glyphs too
 };
 
 std::vector<std::string> DefaultFontPaths(bool bold) {
@@ -170,7 +174,7 @@ std::shared_ptr<Font> SharedFont(const std::vector<std::string>& searchPaths, st
 // packer used (it fills from the top; one clear row stays for filtering), which often halves it.
 // The same size and atlas always give the same placement, so a released atlas can be redone.
 bool Font::Pack(Baked& b, int size, int w, int h) {
-    std::vector<int> cps = PackedCodepoints();
+    std::vector<int> cps = PackedCodepoints(b.latin1);
     b.chars.resize(cps.size());
     b.atlas.alpha.assign(size_t(w) * size_t(h), 0);
     stbtt_pack_context pc;
@@ -210,31 +214,47 @@ int Font::BakedSizeFor(float pixelSize) {
     return kBakedSizes[std::size(kBakedSizes) - 1];
 }
 
-Font::Baked* Font::BakedFor(float pixelSize) {
+Font::Baked* Font::BakedFor(float pixelSize, bool latin1) {
     if (!info_ || !(pixelSize > 0) || !std::isfinite(pixelSize)) return nullptr;
     int size = BakedSizeFor(pixelSize);
     auto it = baked_.find(size);
-    if (it != baked_.end()) return it->second.get();
+    if (it != baked_.end() && (it->second->latin1 || !latin1)) return it->second.get();
 
-    auto baked = std::make_unique<Baked>();
-    std::vector<int> cps = PackedCodepoints();
-    baked->chars.resize(cps.size());
+    // A new atlas, or the same one again with Latin-1 added: the Baked object stays (pointers
+    // to its atlas remain good) but the atlas gets a new id, so uploads and cached layouts
+    // made from the old one are redone.
+    std::unique_ptr<Baked> fresh;
+    Baked* baked = it != baked_.end() ? it->second.get() : (fresh = std::make_unique<Baked>()).get();
+    Baked next;
+    next.latin1 = latin1;
     bool packed = false;
     for (int w = 256, h = 256; !packed && w <= 4096; (w <= h ? w : h) *= 2) {
-        packed = Pack(*baked, size, w, h);
+        packed = Pack(next, size, w, h);
     }
     if (!packed) {
         log::ErrorOnce("font-pack-" + path_, "Could not pack the glyphs of " + path_ + " into a 4096 atlas");
-        return nullptr;
+        return it != baked_.end() ? it->second.get() : nullptr;
     }
-    for (size_t i = 0; i < cps.size(); ++i) baked->index[cps[i]] = int(i);
-    baked->atlas.bakedPixelSize = size;
-    baked->atlas.id = g_nextAtlasId++;
-    baked->fontScale = stbtt_ScaleForMappingEmToPixels(&info_->info, float(size));
-    Baked* result = baked.get();
-    baked_[size] = std::move(baked);
-    return result;
+    std::vector<int> cps = PackedCodepoints(latin1);
+    for (size_t i = 0; i < cps.size(); ++i) next.index[cps[i]] = int(i);
+    next.atlas.bakedPixelSize = size;
+    next.atlas.id = g_nextAtlasId++;
+    next.fontScale = stbtt_ScaleForMappingEmToPixels(&info_->info, float(size));
+    *baked = std::move(next);
+    if (fresh) baked_[size] = std::move(fresh);
+    return baked;
 }
+
+namespace {
+// True when the text holds a Latin-1 letter or sign (U+00A0..U+00FF: UTF-8 lead byte C2 or C3).
+bool NeedsLatin1(std::string_view utf8) {
+    for (size_t i = 0; i + 1 < utf8.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(utf8[i]), n = static_cast<unsigned char>(utf8[i + 1]);
+        if ((c == 0xC3 && (n & 0xC0) == 0x80) || (c == 0xC2 && n >= 0xA0 && n <= 0xBF)) return true;
+    }
+    return false;
+}
+}  // namespace
 
 const FontAtlas* Font::AtlasFor(float pixelSize) {
     Baked* b = BakedFor(pixelSize);
@@ -256,7 +276,7 @@ Vec2 Font::MeasureText(std::string_view utf8, float pixelSize) { return LayoutTe
 
 TextLayout Font::LayoutText(std::string_view utf8, float pixelSize, float alignX) {
     TextLayout out;
-    Baked* b = BakedFor(pixelSize);
+    Baked* b = BakedFor(pixelSize, NeedsLatin1(utf8));
     if (!b) return out;
     out.atlas = &b->atlas;
     float k = pixelSize / float(b->atlas.bakedPixelSize);

@@ -4,7 +4,9 @@
 //
 // Pixel size is the em size in pixels (like a CSS font size). Atlases are baked at a few fixed
 // sizes and scaled to the size asked for, so animated text (punch-scaled counters) does not bake
-// a new atlas every frame. Coordinates: x right, y down, pixels.
+// a new atlas every frame. An atlas holds ASCII and the UI's symbols until a text at its size
+// needs a Latin-1 letter; it is then baked again with them (under a new atlas id).
+// Coordinates: x right, y down, pixels.
 #pragma once
 
 #include <cstdint>
@@ -76,7 +78,7 @@ public:
 
 private:
     struct Baked;
-    Baked* BakedFor(float pixelSize);
+    Baked* BakedFor(float pixelSize, bool latin1 = false);
     bool Pack(Baked& b, int size, int w, int h);
     bool Parse(const std::string& name);
 

@@ -105,6 +105,7 @@ void RenderDevice::Shutdown() {
         res_->textures.ForEach([&](TextureHandle, TextureRecord& t) { backend_->DestroyTexture(t.gpu); });
     }
     fonts_ = {};
+    retiredAtlases_.clear();
     res_.reset();
     backend_.reset();
     list_ = {};
@@ -301,8 +302,18 @@ Vec2 RenderDevice::MeasureText(FontHandle font, std::string_view text, float pix
 TextureHandle RenderDevice::FontAtlasTexture(FontHandle font, const FontAtlas& atlas) {
     FontSlot* s = fonts_.Get(font);
     if (!s) return {};
-    for (auto& [id, tex] : s->atlases)
-        if (id == atlas.id) return tex;
+    for (const FontSlot::Atlas& a : s->atlases)
+        if (a.id == atlas.id) return a.texture;
+    // A size baked again (Latin-1 added) replaces its old texture, which text drawn earlier in
+    // this frame still uses: it goes when the next frame begins.
+    for (size_t i = 0; i < s->atlases.size();) {
+        if (s->atlases[i].bakedSize == atlas.bakedPixelSize) {
+            retiredAtlases_.push_back(s->atlases[i].texture);
+            s->atlases.erase(s->atlases.begin() + long(i));
+        } else {
+            ++i;
+        }
+    }
     TextureDef def;
     def.width = atlas.width;
     def.height = atlas.height;
@@ -314,7 +325,7 @@ TextureHandle RenderDevice::FontAtlasTexture(FontHandle font, const FontAtlas& a
     // and mipmaps would only add a third to the atlas.
     def.mipmaps = false;
     TextureHandle tex = CreateTexture(def);
-    s->atlases.push_back({atlas.id, tex});
+    s->atlases.push_back({atlas.id, atlas.bakedPixelSize, tex});
     return tex;
 }
 
@@ -328,6 +339,8 @@ void RenderDevice::BeginFrame(const FrameDef& frame) {
         return;
     }
     if (inFrame_) log::WarningOnce("render-begin-twice", "BeginFrame called twice without EndFrame; the first frame is dropped");
+    for (TextureHandle t : retiredAtlases_) DestroyTexture(t);
+    retiredAtlases_.clear();
     list_.Clear();
     list_.frame = frame;
     list_.viewport = window_ && window_->IsOpen() ? window_->DrawableSize()

@@ -128,9 +128,15 @@ private:
 
     struct FontSlot {
         std::shared_ptr<Font> font;  // shared with the UI's text layout
-        std::vector<std::pair<uint32_t, TextureHandle>> atlases;  // atlas id -> texture
+        struct Atlas {
+            uint32_t id = 0;       // the font's atlas id (a re-baked atlas gets a new one)
+            int bakedSize = 0;
+            TextureHandle texture;
+        };
+        std::vector<Atlas> atlases;
     };
     HandlePool<FontSlot, FontTag> fonts_;
+    std::vector<TextureHandle> retiredAtlases_;  // replaced font atlases, freed at the next frame
 };
 
 }  // namespace engine
