@@ -143,24 +143,18 @@ int RunScreenshot(const Options& o, const char* argv0) {
     return 0;
 }
 
-// The level root with the most to draw (mesh and figure renderers, particle systems), inactive
-// ones included; 0 when the scene has no levels.
-int HeaviestLevel(World& w, std::string& name) {
+// What each level root has to draw (mesh and figure renderers, particle systems; inactive ones
+// included), with its name, in root order; empty when the scene has no levels.
+std::vector<std::pair<std::string, size_t>> LevelLoads(World& w) {
+    std::vector<std::pair<std::string, size_t>> out;
     auto managers = w.FindObjectsOfType<GameManager>(true);
     Transform* levels = managers.empty() ? nullptr : managers[0]->levels.Get();
-    int best = 0;
-    size_t bestCount = 0;
     for (int i = 0; levels && i < levels->childCount(); ++i) {
         GameObject& level = levels->GetChild(i)->gameObject();
-        size_t n = level.GetComponentsInChildren<Renderer>(true).size() +
-                   level.GetComponentsInChildren<ParticleSystem>(true).size();
-        if (n > bestCount) {
-            best = i;
-            bestCount = n;
-            name = level.name;
-        }
+        out.emplace_back(level.name, level.GetComponentsInChildren<Renderer>(true).size() +
+                                         level.GetComponentsInChildren<ParticleSystem>(true).size());
     }
-    return best;
+    return out;
 }
 
 int RunBenchFrames(const Options& o, const char* argv0) {
@@ -191,17 +185,20 @@ int RunBenchFrames(const Options& o, const char* argv0) {
     } cleanup{scratch};
     Session s;
     if (!s.Start(so, argv0)) return 1;
-    std::string levelName = "level root " + std::to_string(so.levelIndex.value_or(0));
+    auto loads = LevelLoads(s.world());
+    int level = so.levelIndex.value_or(0);
     if (!so.levelIndex) {
         // The heaviest level, shown the way the game shows a saved level: store it and reload.
-        int heaviest = HeaviestLevel(s.world(), levelName);
-        prefs::SetInt("LevelManager", heaviest);
+        for (int i = 0; i < int(loads.size()); ++i)
+            if (loads[size_t(i)].second > loads[size_t(level)].second) level = i;
+        prefs::SetInt("LevelManager", level);
         if (!s.world().LoadSceneNow(0)) {
             s.Stop();
             return 1;
         }
-        levelName = "level root " + std::to_string(heaviest) + " (" + levelName + ")";
     }
+    std::string levelName = "level root " + std::to_string(level);
+    if (level >= 0 && level < int(loads.size())) levelName += " (" + loads[size_t(level)].first + ")";
     SceneView view;
     if (!view.Init(&win)) {
         std::cerr << "havoc: " << view.device().Error() << "\n";
