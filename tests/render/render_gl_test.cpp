@@ -7,6 +7,7 @@
 #include "platform/base/log.h"
 #include "platform/render/image.h"
 #include "platform/render/renderer.h"
+#include "platform/ui/ui_draw_list.h"
 #include "platform/window/window.h"
 #include "render/xvfb_display.h"
 
@@ -156,7 +157,9 @@ TEST_F(RenderGl, ShadowDarkensTheFloorUnderABox) {
 struct FillCase {
     const char* name;
     UiFillDraw fill;
-    float expected;  // fraction of the quad covered
+    float expected;            // fraction of the quad covered
+    Vec2 shown{-1, -1};        // a point of the unit square (y down) that must be drawn
+    Vec2 hidden{-1, -1};       // and one that must not
 };
 
 class RenderGlFill : public RenderGl, public ::testing::WithParamInterface<FillCase> {};
@@ -172,6 +175,13 @@ TEST_P(RenderGlFill, FilledQuadCoversItsAmount) {
     PixelImage img = renderer.ReadPixels();
     int white = CountNear(img, 100, 200, 300, 400, {255, 255, 255}, 60);
     EXPECT_NEAR(float(white) / 40000.0f, c.expected, 0.02f);
+    auto drawn = [&](Vec2 p) { return Near(At(img, 100 + int(p.x * 200), 200 + int(p.y * 200)), {255, 255, 255}, 60); };
+    if (c.shown.x >= 0) {
+        EXPECT_TRUE(drawn(c.shown)) << "at " << c.shown.x << "," << c.shown.y;
+    }
+    if (c.hidden.x >= 0) {
+        EXPECT_FALSE(drawn(c.hidden)) << "at " << c.hidden.x << "," << c.hidden.y;
+    }
     EXPECT_EQ(CountNear(img, 0, 0, 100, 960, {255, 255, 255}, 60), 0) << "nothing drawn outside the rect";
 }
 
@@ -180,8 +190,67 @@ INSTANTIATE_TEST_SUITE_P(Fills, RenderGlFill,
                                            FillCase{"radial_most", {FillType::Radial, 0.7f, 2, false}, 0.7f},
                                            FillCase{"horizontal", {FillType::Horizontal, 0.3f, 1, true}, 0.3f},
                                            FillCase{"vertical", {FillType::Vertical, 0.6f, 0, true}, 0.6f},
-                                           FillCase{"none", {FillType::None, 0.1f, 0, true}, 1.0f}),
+                                           FillCase{"none", {FillType::None, 0.1f, 0, true}, 1.0f},
+                                           // About the bottom-left corner: clockwise starts along the
+                                           // left edge, counter-clockwise along the bottom one.
+                                           FillCase{"corner_cw", {FillType::Radial90, 0.25f, 0, true}, 0.2071f,
+                                                    {0.08f, 0.3f}, {0.9f, 0.9f}},
+                                           FillCase{"corner_ccw", {FillType::Radial90, 0.25f, 0, false}, 0.2071f,
+                                                    {0.7f, 0.92f}, {0.08f, 0.3f}},
+                                           FillCase{"corner_top_right", {FillType::Radial90, 0.5f, 2, true}, 0.5f,
+                                                    {0.9f, 0.6f}, {0.4f, 0.1f}},
+                                           // About the bottom edge's middle: clockwise from the left.
+                                           FillCase{"edge_cw", {FillType::Radial180, 0.25f, 0, true}, 0.125f,
+                                                    {0.1f, 0.9f}, {0.9f, 0.9f}},
+                                           FillCase{"edge_left_ccw", {FillType::Radial180, 0.5f, 1, false}, 0.5f,
+                                                    {0.5f, 0.9f}, {0.5f, 0.1f}}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The renderer cuts radial fills itself; the UI toolkit defines them as triangles. Every
+// origin and direction of the three radial kinds must agree.
+TEST_F(RenderGl, RadialFillsCutWhatTheUiToolkitsTrianglesCover) {
+    struct Kind { FillType draw; UiFill ui; };
+    const Kind kinds[] = {{FillType::Radial90, UiFill::Radial90}, {FillType::Radial180, UiFill::Radial180},
+                          {FillType::Radial, UiFill::Radial360}};
+    const float amount = 0.35f;
+    auto inside = [](const std::vector<Vec2>& tris, Vec2 p) {
+        auto side = [](Vec2 a, Vec2 b, Vec2 c) { return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x); };
+        for (size_t i = 0; i + 2 < tris.size(); i += 3) {
+            float d0 = side(tris[i], tris[i + 1], p), d1 = side(tris[i + 1], tris[i + 2], p), d2 = side(tris[i + 2], tris[i], p);
+            if ((d0 >= 0 && d1 >= 0 && d2 >= 0) || (d0 <= 0 && d1 <= 0 && d2 <= 0)) return true;
+        }
+        return false;
+    };
+    BeginUiFrame();
+    int n = 0;
+    for (const Kind& k : kinds)
+        for (int origin = 0; origin < 4; ++origin)
+            for (bool cw : {true, false}) {
+                UiQuadDraw q;
+                q.rect = {float(20 + (n % 4) * 110), float(20 + (n / 4) * 110), 100, 100};
+                q.fill = {k.draw, amount, origin, cw};
+                renderer.DrawUiQuad(q);
+                ++n;
+            }
+    renderer.EndFrame();
+    PixelImage img = renderer.ReadPixels();
+    n = 0;
+    for (const Kind& k : kinds)
+        for (int origin = 0; origin < 4; ++origin)
+            for (bool cw : {true, false}) {
+                std::vector<Vec2> tris = UiFillTriangles(k.ui, origin, amount, cw);
+                int wrong = 0;
+                for (int j = 0; j < 10; ++j)
+                    for (int i = 0; i < 10; ++i) {
+                        Vec2 p{(float(i) + 0.5f) / 10, (float(j) + 0.5f) / 10};
+                        bool drawn = Near(At(img, 20 + (n % 4) * 110 + int(p.x * 100), 20 + (n / 4) * 110 + int(p.y * 100)),
+                                          {255, 255, 255}, 60);
+                        wrong += drawn != inside(tris, p);
+                    }
+                EXPECT_LE(wrong, 3) << "fill " << int(k.ui) << " origin " << origin << (cw ? " clockwise" : " counter-clockwise");
+                ++n;
+            }
+}
 
 TEST_F(RenderGl, RadialFillStartsAtItsOriginAndSweepsClockwise) {
     BeginUiFrame();
@@ -236,6 +305,52 @@ TEST_F(RenderGl, ALatin1TextRebakingTheAtlasMidFrameLeavesEarlierTextDrawn) {
     for (int y = 95; y < 155; ++y)
         for (int x = 40; x < 440; ++x) differ += !Near(At(first, x, y), At(next, x, y), 60);
     EXPECT_LT(differ, 40) << differ << " pixels differ";
+}
+
+TEST_F(RenderGl, TurnedTextTurnsAboutItsCentre) {
+    FontHandle font = renderer.LoadFont();
+    ASSERT_TRUE(font) << renderer.Error();
+    auto inkBox = [&](float rotation) {
+        BeginUiFrame();
+        TextDraw t;
+        t.font = font;
+        t.text = "HAVOC HAVOC";
+        t.position = {270, 480};
+        t.align = TextAlign::Center;
+        t.pixelSize = 40;
+        t.color = Color::White();
+        t.shadowColor = {1, 0, 0, 1};
+        t.shadowOffset = {0, 6};
+        t.rotation = rotation;
+        t.rotationCentre = {270, 480};
+        renderer.DrawText(t);
+        renderer.EndFrame();
+        PixelImage img = renderer.ReadPixels();
+        int x0 = img.width, y0 = img.height, x1 = -1, y1 = -1;
+        double sx = 0, sy = 0, n = 0, rx = 0, ry = 0, rn = 0;
+        for (int y = 0; y < img.height; ++y)
+            for (int x = 0; x < img.width; ++x) {
+                Rgb c = At(img, x, y);
+                if (Luma(c) < 60) continue;
+                x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+                if (c.r > 200 && c.g < 80) {
+                    rx += x, ry += y, ++rn;  // the shadow, where the text leaves it showing
+                } else {
+                    sx += x, sy += y, ++n;
+                }
+            }
+        struct Box { int w, h; Vec2 ink, shadow; };
+        return Box{x1 - x0, y1 - y0, {float(sx / std::max(1.0, n)), float(sy / std::max(1.0, n))},
+                   {float(rx / std::max(1.0, rn)), float(ry / std::max(1.0, rn))}};
+    };
+    auto flat = inkBox(0), turned = inkBox(90);
+    EXPECT_GT(flat.w, flat.h * 3);
+    EXPECT_GT(flat.shadow.y, flat.ink.y + 2) << "the shadow lies below the flat text";
+    EXPECT_GT(turned.h, turned.w * 3) << "a quarter turn stands the line up";
+    EXPECT_NEAR(turned.h, flat.w, 8);
+    EXPECT_NEAR(turned.ink.x, 270, 10) << "about its centre";
+    EXPECT_NEAR(turned.ink.y, 480, 10);
+    EXPECT_LT(turned.shadow.x, turned.ink.x - 2) << "the shadow turns with it: below the text becomes left of it";
 }
 
 TEST_F(RenderGl, UpdatedTextureRegionShowsOnScreen) {

@@ -94,13 +94,10 @@ UiFillDraw FillOf(const UiQuad& q) {
         case UiFill::None: f.type = FillType::None; break;
         case UiFill::Horizontal: f.type = FillType::Horizontal; break;
         case UiFill::Vertical: f.type = FillType::Vertical; break;
-        case UiFill::Radial90:
-        case UiFill::Radial180:
+        case UiFill::Radial90: f.type = FillType::Radial90; break;
+        case UiFill::Radial180: f.type = FillType::Radial180; break;
         case UiFill::Radial360: f.type = FillType::Radial; break;
     }
-    // The renderer sweeps a full turn; partial sweeps fill their share of it.
-    if (q.fill == UiFill::Radial90) f.amount *= 0.25f;
-    if (q.fill == UiFill::Radial180) f.amount *= 0.5f;
     return f;
 }
 
@@ -340,6 +337,8 @@ void SceneView::DrawUi(World& w, const FloatingJoystick* joystick) {
             td.shadowColor = r.shadowColor;
             td.shadowOffset = r.shadowOffset;
             td.outline = r.outline;
+            td.rotation = r.rotation;
+            td.rotationCentre = {r.rect.x + r.rect.width * 0.5f, r.rect.y + r.rect.height * 0.5f};
             device_.DrawText(td);
         }
     }

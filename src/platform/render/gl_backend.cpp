@@ -862,7 +862,7 @@ private:
         runs_.clear();
         for (const UiQuadDraw& q : list.ui) {
             uint8_t rgba[4] = {Byte(q.color.r), Byte(q.color.g), Byte(q.color.b), Byte(q.color.a)};
-            float fill[4] = {float(int(q.fill.type)), std::clamp(q.fill.amount, 0.0f, 1.0f), float(q.fill.origin),
+            float fill[4] = {float(int(q.fill.type)), std::clamp(q.fill.amount, 0.0f, 1.0f), float(std::clamp(q.fill.origin, 0, 3)),
                              q.fill.clockwise ? 1.0f : 0.0f};
             if (q.fill.type == FillType::None) fill[1] = 1;
             Vec2 pivot{q.rect.x + q.rect.width * q.pivot.x, q.rect.y + q.rect.height * q.pivot.y};

@@ -163,7 +163,8 @@ void main() {
 }
 )";
 
-// vFill: type (0 none, 1 horizontal, 2 vertical, 3 radial), amount, origin, clockwise.
+// vFill: type (0 none, 1 horizontal, 2 vertical, 3 radial, 4 radial 90, 5 radial 180), amount,
+// origin, clockwise. Radial sweeps are measured in the quad's unit square, y up.
 const char* const kUiFragment = R"(#version 330 core
 in vec2 vUv;
 in vec4 vColor;
@@ -182,12 +183,33 @@ void main() {
             float t = origin < 0.5 ? 1.0 - vLocal.y : vLocal.y;
             if (t > amount) discard;
         } else {
-            vec2 d = vec2(vLocal.x - 0.5, 0.5 - vLocal.y);
-            float start = origin < 0.5 ? -1.5707963 : (origin < 1.5 ? 0.0 : (origin < 2.5 ? 1.5707963 : 3.1415927));
+            const float kHalfPi = 1.5707963;
+            int o = int(origin + 0.5);
+            bool clockwise = vFill.w > 0.5;
+            vec2 pivot = vec2(0.5);
+            float range = 6.2831853;
+            float start = float(o - 1) * kHalfPi;  // full turn: bottom, right, top, left
+            if (vFill.x > 3.5) {
+                // About a corner (BL, TL, TR, BR) or an edge's middle (bottom, left, top, right):
+                // the sweep covers `range` on either side of the direction into the quad.
+                bool corner = vFill.x < 4.5;
+                float normal;
+                if (corner) {
+                    pivot = o == 0 ? vec2(0.0, 0.0) : (o == 1 ? vec2(0.0, 1.0) : (o == 2 ? vec2(1.0) : vec2(1.0, 0.0)));
+                    normal = o == 0 ? 0.5 * kHalfPi : (o == 1 ? -0.5 * kHalfPi : (o == 2 ? -1.5 * kHalfPi : 1.5 * kHalfPi));
+                    range = kHalfPi;
+                } else {
+                    pivot = o == 0 ? vec2(0.5, 0.0) : (o == 1 ? vec2(0.0, 0.5) : (o == 2 ? vec2(0.5, 1.0) : vec2(1.0, 0.5)));
+                    normal = o == 0 ? kHalfPi : (o == 1 ? 0.0 : (o == 2 ? -kHalfPi : 2.0 * kHalfPi));
+                    range = 2.0 * kHalfPi;
+                }
+                start = normal + (clockwise ? 0.5 : -0.5) * range;
+            }
+            vec2 d = vec2(vLocal.x, 1.0 - vLocal.y) - pivot;
             float a = atan(d.y, d.x) - start;
-            if (vFill.w > 0.5) a = -a;
+            if (clockwise) a = -a;
             a = mod(a, 6.2831853);
-            if (a > amount * 6.2831853) discard;
+            if (a > amount * range) discard;
         }
     }
     oColor = vColor * texture(uTexture, vUv);

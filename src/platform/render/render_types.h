@@ -68,11 +68,14 @@ struct MaterialDef {
     bool castShadows = true;
 };
 
-enum class FillType { None, Horizontal, Vertical, Radial };
+enum class FillType { None, Horizontal, Vertical, Radial, Radial90, Radial180 };
 
 // Like a filled UI image: `amount` 0..1 of the quad stays visible. Origins: horizontal
-// 0 = left, 1 = right; vertical 0 = bottom, 1 = top; radial 0 = bottom, 1 = right, 2 = top,
-// 3 = left (where the sweep starts).
+// 0 = left, 1 = right; vertical 0 = bottom, 1 = top; radial (a full turn about the centre)
+// 0 = bottom, 1 = right, 2 = top, 3 = left (where the sweep starts); radial 90 (about a
+// corner) 0 = bottom-left, 1 = top-left, 2 = top-right, 3 = bottom-right; radial 180 (about
+// an edge's middle) 0 = bottom, 1 = left, 2 = top, 3 = right. A clockwise quarter or half
+// sweep starts at the edge it reaches last counter-clockwise.
 struct UiFillDraw {
     FillType type = FillType::None;
     float amount = 1;
@@ -103,6 +106,8 @@ struct TextDraw {
     Color shadowColor = Color::Clear();  // drawn first when its alpha > 0
     Vec2 shadowOffset{2, 3};
     float outline = 0;               // pixels; drawn in shadowColor around the glyphs
+    float rotation = 0;              // degrees, clockwise on screen, about rotationCentre
+    Vec2 rotationCentre;             // pixels (the shadow turns with the text)
 };
 
 struct Billboard {

@@ -458,6 +458,8 @@ void RenderDevice::DrawText(const TextDraw& text) {
     TextureHandle atlas = FontAtlasTexture(text.font, *layout.atlas);
     if (!atlas) return;
     Vec2 origin = text.position - Vec2{layout.size.x * frac.x, layout.size.y * frac.y};
+    bool turned = text.rotation != 0 && std::isfinite(text.rotation) && std::isfinite(text.rotationCentre.x) &&
+                  std::isfinite(text.rotationCentre.y);
     auto emit = [&](Vec2 offset, Color color) {
         for (const GlyphQuad& g : layout.quads) {
             UiQuadDraw q;
@@ -465,6 +467,12 @@ void RenderDevice::DrawText(const TextDraw& text) {
             q.texture = atlas;
             q.uv = {g.u0, g.v0, g.u1 - g.u0, g.v1 - g.v0};
             q.color = color;
+            if (turned && q.rect.width > 0 && q.rect.height > 0) {
+                // Every glyph turns about the text's centre: its pivot, as a fraction of its own
+                // rectangle, may lie well outside it.
+                q.rotation = text.rotation;
+                q.pivot = {(text.rotationCentre.x - q.rect.x) / q.rect.width, (text.rotationCentre.y - q.rect.y) / q.rect.height};
+            }
             list_.ui.push_back(q);
         }
         list_.stats.uiQuads += int(layout.quads.size());

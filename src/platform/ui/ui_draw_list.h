@@ -8,8 +8,8 @@
 //    `color`. With `fill` other than None only part of it shows: UiFillTriangles(fill, origin,
 //    amount, clockwise) gives that part as triangles in the rectangle's unit square ((0,0)
 //    top-left, (1,1) bottom-right); map each point p to rect.xy + p * rect.size (then rotate)
-//    and to uv u0 + p.x * (u1 - u0), v0 + p.y * (v1 - v0). Horizontal, Vertical and
-//    Radial360 match the renderer's UiFill (same origins); Radial90/180 need the triangles.
+//    and to uv u0 + p.x * (u1 - u0), v0 + p.y * (v1 - v0). Every fill matches one of the
+//    renderer's fill types with the same origins, so a renderer may cut the quad itself.
 //  - UiTextRun: `text` (UTF-8, lines already broken) at `pixelSize`, in `color`. Either draw
 //    `layout`'s glyph quads from its atlas offset by `position` (the block's top-left), or
 //    let the renderer lay it out: TextDraw{position = anchorPoint, align = anchor's 3x3
