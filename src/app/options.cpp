@@ -46,8 +46,9 @@ Options:
   --input FILE           Replay a recorded input timeline.
   --screenshot FILE.png  Render the frame at simulated time --at S to a PNG and exit.
   --at S                 Time of the screenshot in seconds (default: 1).
-  --bench-frames N       Render N frames of the heaviest level as fast as possible and print
-                         frame-time percentiles and peak memory.
+  --bench-frames N       Render N frames of the heaviest level (or of --level-index) as fast
+                         as possible and print frame-time percentiles and peak memory (MiB).
+                         Runs in a scratch data dir unless --data-dir is given.
   --size WxH             Window size in pixels (default: 540x960).
 )";
 }

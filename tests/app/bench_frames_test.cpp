@@ -33,7 +33,7 @@ TEST(BenchFrames, MeasuresTheHeaviestLevelInAScratchDataDir) {
     std::ifstream f(out);
     std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
     std::smatch m;
-    ASSERT_TRUE(std::regex_search(text, m, std::regex(R"(frames 5 of level root (\d+) \((.+)\) at 270x480: p50 [0-9.]+ ms, p95 [0-9.]+ ms, p99 [0-9.]+ ms; peak resident memory [0-9.]+ MB)")))
+    ASSERT_TRUE(std::regex_search(text, m, std::regex(R"(frames 5 of level root (\d+) \((.+)\) at 270x480: p50 [0-9.]+ ms, p95 [0-9.]+ ms, p99 [0-9.]+ ms; peak resident memory [0-9.]+ MiB)")))
         << text;
     EXPECT_GT(std::stoi(m[1]), 0) << "the first level is the lightest, not the one measured";
     EXPECT_FALSE(fs::exists(dir.path / "home" / "data" / "gallery-havoc")) << "no save made in the player's data dir";
