@@ -132,6 +132,18 @@ TEST_F(RenderGl, NearerMeshHidesAFartherOneWhateverTheOrder) {
     ASSERT_TRUE(renderer.WorldToScreen({1.1f, 1.8f, 1.5f - 1.25f}, edge));
     Rgb e = At(img, int(edge.x), int(edge.y));
     EXPECT_GT(e.b, e.r + 40) << "the far blue box shows around it";
+    // Without shadows the scene draws through the other shader variants, made on first use.
+    FrameDef plain = Scene(Color::Black());
+    plain.light.shadows = false;
+    renderer.BeginFrame(plain);
+    renderer.DrawMesh(renderer.PrimitiveMesh(Primitive::Box), red, Mat4::TRS({0, 1, -1.5f}, {}, Vec3::One()));
+    renderer.DrawMesh(renderer.PrimitiveMesh(Primitive::Box), blue, Mat4::TRS({0, 1, 1.5f}, {}, Vec3::One() * 2.5f));
+    renderer.EndFrame();
+    PixelImage unshadowed = renderer.ReadPixels();
+    Rgb u = At(unshadowed, int(px.x), int(px.y));
+    EXPECT_GT(u.r, u.b + 40) << "unshadowed: " << u.r << "," << u.g << "," << u.b;
+    Rgb ue = At(unshadowed, int(edge.x), int(edge.y));
+    EXPECT_GT(ue.b, ue.r + 40);
 }
 
 TEST_F(RenderGl, ShadowDarkensTheFloorUnderABox) {

@@ -114,7 +114,8 @@ public:
         SDL_GL_SetSwapInterval(def.vsync ? 1 : 0);
         fullscreen_ = def.fullscreen;
         log::Info("Window " + std::to_string(def.width) + "x" + std::to_string(def.height) + " (" + driver + "), OpenGL " +
-                  gl_.version + " on " + gl_.renderer + ", MSAA " + std::to_string(ms));
+                  gl_.version + " on " + gl_.renderer + ", MSAA " + std::to_string(ms) + ", depth " +
+                  std::to_string(gl_.depthBits));
         return true;
     }
 
