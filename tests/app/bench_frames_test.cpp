@@ -8,19 +8,15 @@
 #include <iterator>
 #include <regex>
 
+#include "app/on_display.h"
 #include "support/test_world.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-bool HaveDisplayOrXvfb() {
-    if (std::getenv("DISPLAY")) return true;
-    return std::system("command -v xvfb-run > /dev/null 2>&1") == 0;
-}
-
 TEST(BenchFrames, MeasuresTheHeaviestLevelInAScratchDataDir) {
-    if (!HaveDisplayOrXvfb()) GTEST_SKIP() << "no display and no xvfb-run";
+    if (!havoc_test::HaveDisplayOrXvfb()) GTEST_SKIP() << "no display and no xvfb-run";
     havoc_test::TempDir dir;
     fs::create_directories(dir.path / "home");
     fs::create_directories(dir.path / "tmp");
@@ -28,7 +24,7 @@ TEST(BenchFrames, MeasuresTheHeaviestLevelInAScratchDataDir) {
     std::string cmd = "env HOME=" + dir.str() + "/home XDG_DATA_HOME=" + dir.str() + "/home/data TMPDIR=" + dir.str() +
                       "/tmp " + HAVOC_BINARY_DIR + "/havoc --bench-frames 5 --size 270x480 --content " +
                       HAVOC_SOURCE_DIR + "/content > " + out + " 2>&1";
-    if (!std::getenv("DISPLAY")) cmd = "xvfb-run -a -s '-screen 0 640x480x24' " + cmd;
+    cmd = havoc_test::OnDisplay(cmd, "640x480x24");
     ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
     std::ifstream f(out);
     std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "app/on_display.h"
 #include "game_library.h"
 #include "platform/render/image.h"
 #include "platform/scene/render_components.h"
@@ -20,17 +21,12 @@ using namespace engine;
 
 namespace {
 
-bool HaveDisplayOrXvfb() {
-    if (std::getenv("DISPLAY")) return true;
-    return std::system("command -v xvfb-run > /dev/null 2>&1") == 0;
-}
-
 // Runs the game to take a screenshot; returns the picture (empty on failure).
 PixelImage Shoot(const std::string& extra, const havoc_test::TempDir& dir) {
     std::string png = dir.str() + "/shot.png";
     std::string cmd = std::string(HAVOC_BINARY_DIR) + "/havoc --screenshot " + png + " --data-dir " + dir.str() +
                       "/data --content " + HAVOC_SOURCE_DIR + "/content " + extra + " > " + dir.str() + "/out.txt 2>&1";
-    if (!std::getenv("DISPLAY")) cmd = "xvfb-run -a -s '-screen 0 1280x1024x24' " + cmd;
+    cmd = havoc_test::OnDisplay(cmd, "1280x1024x24");
     int rc = std::system(cmd.c_str());
     EXPECT_EQ(rc, 0) << cmd;
     std::string err;
@@ -95,7 +91,7 @@ Landmarks FindLandmarks(int w, int h) {
 }  // namespace
 
 TEST(Screenshot, TheFirstLevelShowsThePromptAndTheCharacters) {
-    if (!HaveDisplayOrXvfb()) GTEST_SKIP() << "no display and no xvfb-run";
+    if (!havoc_test::HaveDisplayOrXvfb()) GTEST_SKIP() << "no display and no xvfb-run";
     havoc_test::TempDir dir;
     PixelImage img = Shoot("--at 1", dir);
     ASSERT_EQ(img.width, 540);
@@ -129,7 +125,7 @@ TEST(Screenshot, TheFirstLevelShowsThePromptAndTheCharacters) {
 }
 
 TEST(Screenshot, AfterTheTapTheHudShowsTheLevelLabel) {
-    if (!HaveDisplayOrXvfb()) GTEST_SKIP() << "no display and no xvfb-run";
+    if (!havoc_test::HaveDisplayOrXvfb()) GTEST_SKIP() << "no display and no xvfb-run";
     havoc_test::TempDir before, after;
     PixelImage a = Shoot("--at 1", before);
     PixelImage b = Shoot("--at 3 --autoplay win", after);
