@@ -5,9 +5,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <cstdio>
 #include <iostream>
 #include <thread>
 #include <vector>
@@ -167,7 +167,9 @@ int RunBenchFrames(const Options& o, const char* argv0) {
     std::string scratch;
     if (so.dataDir.empty()) {
         std::error_code ec;
-        std::string base = (std::filesystem::temp_directory_path(ec) / "havoc-bench-XXXXXX").string();
+        std::filesystem::path tmp = std::filesystem::temp_directory_path(ec);
+        if (ec) tmp = "/tmp";
+        std::string base = (tmp / "havoc-bench-XXXXXX").string();
         std::vector<char> tmpl(base.begin(), base.end());
         tmpl.push_back('\0');
         if (!mkdtemp(tmpl.data())) {
