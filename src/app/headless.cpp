@@ -3,7 +3,7 @@
 #include <iostream>
 #include <string>
 
-#include "app/autoplay.h"
+#include "app/play_session.h"
 #include "app/session.h"
 #include "platform/base/log.h"
 #include "platform/ui/ui.h"

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/autoplay.h"
+#include "app/play_session.h"
 #include "app/headless.h"
 #include "app/options.h"
 #include "app/session.h"

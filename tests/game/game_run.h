@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/autoplay.h"
+#include "app/play_session.h"
 #include "app/options.h"
 #include "app/report.h"
 #include "platform/base/log.h"
