@@ -5,6 +5,23 @@
 #include "platform/core/world.h"
 
 namespace engine {
+
+// The loader's way into the world's build hooks (World keeps them private).
+class SceneBuild {
+public:
+    static GameObject* Create(World& w, std::string name, Transform* parent, bool prototype) {
+        return w.CreateForBuild(std::move(name), parent, prototype);
+    }
+    static void Finish(World& w, GameObject* root) { w.FinishBuild(root); }
+    class Scope {
+    public:
+        explicit Scope(World& w) : scope_(w) {}
+
+    private:
+        World::BuildScope scope_;
+    };
+};
+
 namespace {
 
 using nlohmann::json;
@@ -186,7 +203,7 @@ GameObject* BuildNode(LoadContext& ctx, const SourceNode& src, const json& j, Tr
         for (auto& d : tctx.deferred) ctx.deferred.push_back(std::move(d));
         if (!go) return nullptr;
     } else {
-        go = ctx.world->CreateForBuild("GameObject", parent, prototype);
+        go = SceneBuild::Create(*ctx.world, "GameObject", parent, prototype);
     }
     auto shared = std::make_shared<SourceNode>(SourceNode{src.doc, &j, ctx.file, ctx.Pointer()});
     go->SetSource(shared);
@@ -239,7 +256,7 @@ std::vector<std::string> SplitPointer(const std::string& p) {
 
 GameObject* BuildObject(World& world, const SourceNode& source, Transform* parent, bool prototype,
                         std::vector<std::string>& errors) {
-    World::BuildScope building(world);
+    SceneBuild::Scope building(world);
     LoadContext ctx;
     ctx.world = &world;
     ctx.file = source.file;
@@ -251,13 +268,13 @@ GameObject* BuildObject(World& world, const SourceNode& source, Transform* paren
         if (go) world.DestroyImmediate(go);
         return nullptr;
     }
-    world.FinishBuild(go);
+    SceneBuild::Finish(world, go);
     return go;
 }
 
 std::vector<GameObject*> BuildScene(World& world, std::shared_ptr<const nlohmann::json> doc, const std::string& file,
                                     std::vector<std::string>& errors) {
-    World::BuildScope building(world);
+    SceneBuild::Scope building(world);
     LoadContext ctx;
     ctx.world = &world;
     ctx.file = file;
@@ -292,7 +309,7 @@ std::vector<GameObject*> BuildScene(World& world, std::shared_ptr<const nlohmann
         for (GameObject* go : roots) world.DestroyImmediate(go);
         return {};
     }
-    for (GameObject* go : roots) world.FinishBuild(go);
+    for (GameObject* go : roots) SceneBuild::Finish(world, go);
     return roots;
 }
 

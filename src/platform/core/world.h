@@ -1,6 +1,6 @@
 // World: the running game. It owns the scene objects, calls the components' lifecycle hooks in
-// the engine's order, keeps the clock, the sequence routines, timed calls and tweens, and loads
-// scenes by build index. One frame:
+// the engine's order, keeps the clock, the scheduler (sequence routines and timed calls, see
+// scheduler.h) and the tweens, and loads scenes by build index. One frame:
 //
 //   first-frame hooks of new components
 //   physics steps (0.02 s each, as many as game time allows): FixedUpdate, then the systems'
@@ -27,6 +27,7 @@
 #include "platform/core/registry.h"
 #include "platform/core/resources.h"
 #include "platform/core/routine.h"
+#include "platform/core/scheduler.h"
 #include "platform/core/time.h"
 #include "platform/core/tween.h"
 #include "platform/core/value.h"
@@ -45,11 +46,6 @@ public:
     virtual void OnSceneUnloading(World&) {}
     virtual void OnSceneLoaded(World&) {}
     virtual void OnQuit(World&) {}
-};
-
-struct TimedCallId {
-    uint32_t value = 0;
-    explicit operator bool() const { return value != 0; }
 };
 
 struct WorldConfig {
@@ -144,19 +140,21 @@ public:
     // Calls `fn` once after `seconds` of game time (real time with `realtime`). With an owner the
     // call is dropped if the owner is destroyed first; calls die with the scene unless the
     // owner survives the load.
-    TimedCallId CallLater(float seconds, std::function<void()> fn, Object* owner = nullptr, bool realtime = false);
+    TimedCallId CallLater(float seconds, std::function<void()> fn, Object* owner = nullptr, bool realtime = false) {
+        return scheduler_.CallLater(seconds, std::move(fn), owner, realtime);
+    }
     // Calls the named operation of a component after `seconds` (Invoke).
     TimedCallId Invoke(Component& c, std::string op, float seconds, Value arg = {});
-    void CancelCall(TimedCallId id);
-    void CancelCalls(Object* owner);
-    int PendingCalls() const;
+    void CancelCall(TimedCallId id) { scheduler_.CancelCall(id); }
+    void CancelCalls(Object* owner) { scheduler_.CancelCalls(owner); }
+    int PendingCalls() const { return scheduler_.PendingCalls(); }
 
     // --- Routines ------------------------------------------------------------------------
-    RoutineId StartRoutine(Component& host, Routine routine);
-    void StopRoutine(RoutineId id);
-    void StopRoutines(Component& host);
-    int RunningRoutines() const;
-    int RoutinesOf(const Component& host) const;
+    RoutineId StartRoutine(Component& host, Routine routine) { return scheduler_.StartRoutine(host, std::move(routine)); }
+    void StopRoutine(RoutineId id) { scheduler_.StopRoutine(id); }
+    void StopRoutines(Component& host) { scheduler_.StopRoutines(host); }
+    int RunningRoutines() const { return scheduler_.RunningRoutines(); }
+    int RoutinesOf(const Component& host) const { return scheduler_.RoutinesOf(host); }
 
     // --- Frames and scenes ---------------------------------------------------------------
     // Runs one frame of `frameSeconds` (game time = frameSeconds * timeScale, capped); the real
@@ -198,17 +196,31 @@ public:
     }
     void RemoveSystem(WorldSystem* s);
 
-    // --- Used by GameObject / Component / loader ----------------------------------------
+    // The stored template of that name, built once as a prototype (never active); null with
+    // the reason in `error`.
+    GameObject* TemplatePrototype(const std::string& name, std::string& error);
+    // True while the world is being torn down (systems skip work for objects going away).
+    bool InDestroy() const { return inTeardown_; }
+
+private:
+    // --- Used by GameObject, Transform and Component ------------------------------------
+    friend class Component;
+    friend class GameObject;
+    friend class Transform;
     void OnObjectCreated(GameObject* go);
     void OnComponentAdded(Component* c);
     void RefreshActive(GameObject* go);
     void ComponentEnabledChanged(Component* c);
     void AddRoot(GameObject* go);
     void RemoveRoot(GameObject* go);
-    GameObject* TemplatePrototype(const std::string& name, std::string& error);
-    // Loader support: an object whose hooks wait until FinishBuild + ActivateTree.
+
+    // --- Used by the scene loader (SceneBuild, in scene_loader.cpp) ---------------------
+    friend class SceneBuild;
+    // An object whose hooks wait until FinishBuild + ActivateTree.
     GameObject* CreateForBuild(std::string name, Transform* parent, bool prototype);
+    // Computes the active flags of a built tree (no hooks run).
     void FinishBuild(GameObject* root);
+    // While one lives, activation changes only set flags (FinishBuild computes them at the end).
     struct BuildScope {
         World& w;
         explicit BuildScope(World& world) : w(world) { ++w.buildDepth_; }
@@ -216,19 +228,12 @@ public:
     };
     // Runs creation and enable hooks for a freshly built, active tree (after loading).
     void ActivateTree(GameObject* go);
-    bool InDestroy() const { return inTeardown_; }
 
-private:
-    struct RoutineState;
-    struct TimedCall;
     void SetActiveInHierarchy(GameObject* go, bool parentActive);
     void RunStarts();
-    void ResumeRoutines();
-    void RunTimedCalls(float dt, float unscaledDt);
     void FlushDestroyed();
     void DestroyNow(GameObject* go);
     void TeardownComponent(Component* c);
-    bool ResumeRoutine(RoutineState& r);
     void DestroyScene();
     GameObject* Instantiate(const GameObject& original, const Vec3* position, const Quat* rotation, Transform* parent);
     static void MarkPending(GameObject* go);
@@ -237,6 +242,7 @@ private:
     Time time_;
     ResourceStore resources_;
     TweenSystem tweens_;
+    Scheduler scheduler_;
     std::vector<GameObject*> objects_;  // creation order; null once destroyed (compacted each frame)
     std::vector<GameObject*> roots_;
     std::vector<GameObject*> prototypes_;
@@ -247,8 +253,6 @@ private:
     std::vector<Component*> components_;
     std::vector<GameObject*> destroyQueue_;
     std::vector<Component*> destroyComponents_;
-    std::vector<std::unique_ptr<RoutineState>> routines_;
-    std::vector<std::unique_ptr<TimedCall>> calls_;
     std::vector<WorldSystem*> systems_;
     std::vector<std::pair<std::type_index, std::shared_ptr<void>>> services_;
     struct Lookup {
@@ -266,8 +270,6 @@ private:
     std::vector<Component*> ticking_;
     size_t deadObjects_ = 0, deadComponents_ = 0, deadTicking_ = 0;
     std::vector<std::string> lastErrors_;
-    uint32_t nextRoutine_ = 1;
-    uint32_t nextCall_ = 1;
     double fixedAccumulator_ = 0;
     int buildDepth_ = 0;
     int pendingScene_ = -1;
@@ -277,7 +279,6 @@ private:
     bool quitRequested_ = false;
     bool inTeardown_ = false;
     World* previous_ = nullptr;
-    friend class Component;
 };
 
 // The world a component belongs to, for free functions in game code.
