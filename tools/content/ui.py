@@ -1,0 +1,141 @@
+"""The UI canvas (the ui_canvas template): its rect, text, image and button builders, and the
+layout of the main page, the HUD and the result panels."""
+from .common import obj, ref
+
+
+def ui_rect(anchor_min, anchor_max, pos=(0, 0), size=(100, 100), pivot=(0.5, 0.5)):
+    return {"type": "RectTransform", "anchorMin": list(anchor_min), "anchorMax": list(anchor_max),
+            "pivot": list(pivot), "anchoredPosition": list(pos), "sizeDelta": list(size)}
+
+
+def ui(name, rect, comps=None, children=None, active=None, scale=None):
+    return obj(name, components=[rect] + (comps or []), children=children, active=active, scale=scale)
+
+
+def ui_text(name, rect, text, size, colour=(1, 1, 1, 1), align="MiddleCenter", bold=True, shadow=True):
+    t = {"type": "Text", "text": text, "fontSize": size, "alignment": align, "bold": bold, "color": list(colour),
+         "raycastTarget": False, "wrap": False}
+    if shadow:
+        t["shadowColor"] = [0, 0, 0, 0.45]
+        t["shadowOffset"] = [3, -3]
+    return ui(name, rect, [t])
+
+
+def ui_image(colour, sprite=None, raycast=False, **kw):
+    c = {"type": "Image", "color": list(colour), "raycastTarget": raycast}
+    if sprite:
+        c["sprite"] = sprite
+    c.update(kw)
+    return c
+
+
+def ui_button(name, rect, label, colour, calls, label_size=56, sprite="rounded", active=None, icon=None):
+    kids = []
+    if icon:
+        kids.append(ui(icon[0], ui_rect((0.5, 0.5), (0.5, 0.5), (0, 0), icon[2]),
+                       [ui_image((1, 1, 1, 1), icon[1])]))
+    if label:
+        kids.append(ui_text("Label", ui_rect((0, 0), (1, 1), (0, 0), (0, 0)), label, label_size))
+    return ui(name, rect, [ui_image(colour, sprite, raycast=True), {"type": "Button", "onClick": calls}],
+              kids, active=active)
+
+
+def call(target, operation, component=None, argument=None):
+    c = {"target": ref(target), "operation": operation}
+    if component:
+        c["component"] = component
+    if argument is not None:
+        c["argument"] = argument
+    return c
+
+
+def t_ui():
+    gm = "/GameManager"
+    audio = "/AudioManager"
+    settings = "~/MainPage/Settings"
+    coins = [ui("Coin%d" % i, ui_rect((0.5, 0.5), (0.5, 0.5), (0, 0), (84, 84)),
+                [ui_image((1, 1, 1, 1), "coin")], scale=0) for i in range(8)]
+    settings_row = ui("Settings", ui_rect((0.5, 0), (0.5, 0), (0, 190), (1000, 300)),
+                      [{"type": "QUORIX.SettingsManager"}], [
+        ui_button("SoundOn", ui_rect((0, 1), (0, 1), (110, -70), (190, 120)), "SOUND", (0.25, 0.7, 0.45, 1),
+                  [call(audio, "MuteToggle", "AudioManager", False)], 34),
+        ui_button("SoundOff", ui_rect((0, 1), (0, 1), (110, -70), (190, 120)), "MUTED", (0.55, 0.55, 0.6, 1),
+                  [call(audio, "MuteToggle", "AudioManager", True)], 34, active=False),
+        ui_button("VibrationOn", ui_rect((0, 1), (0, 1), (320, -70), (190, 120)), "BUZZ", (0.25, 0.7, 0.45, 1),
+                  [call(audio, "VibrateToggle", "AudioManager", False)], 34),
+        ui_button("VibrationOff", ui_rect((0, 1), (0, 1), (320, -70), (190, 120)), "STILL", (0.55, 0.55, 0.6, 1),
+                  [call(audio, "VibrateToggle", "AudioManager", True)], 34, active=False),
+        ui_button("Privacy", ui_rect((0, 1), (0, 1), (530, -70), (190, 120)), "PRIVACY", (0.3, 0.45, 0.8, 1),
+                  [call(settings, "OpenPrivacyPolicy", "QUORIX.SettingsManager")], 30),
+        ui_button("RateUs", ui_rect((0, 1), (0, 1), (740, -70), (190, 120)), "RATE", (0.95, 0.6, 0.2, 1),
+                  [call(settings, "OpenAppURL", "QUORIX.SettingsManager")], 34),
+        ui_button("MoreGames", ui_rect((0, 1), (0, 1), (950, -70), (190, 120)), "MORE", (0.75, 0.35, 0.8, 1),
+                  [call(settings, "OpenMoreGames", "QUORIX.SettingsManager")], 34),
+    ])
+    main = ui("MainPage", ui_rect((0, 0), (1, 1), (0, 0), (0, 0)), children=[
+        ui_text("Title", ui_rect((0.5, 1), (0.5, 1), (0, -330), (1000, 200)), "GALLERY HAVOC", 100,
+                (1, 0.85, 0.3, 1)),
+        ui_text("Hint", ui_rect((0.5, 1), (0.5, 1), (0, -480), (1000, 100)), "Wreck the art. Dodge the guards.", 52),
+        ui_button("TapToStart", ui_rect((0.5, 0.3), (0.5, 0.3), (0, 0), (700, 180)), "TAP TO START",
+                  (1.0, 0.45, 0.25, 1), [call(gm, "OnTapToStart", "GameManager")], 72),
+        settings_row,
+    ])
+    hud = ui("InGame", ui_rect((0, 0), (1, 1), (0, 0), (0, 0)), active=False, children=[
+        ui_text("LevelLabel", ui_rect((0.5, 1), (0.5, 1), (0, -110), (600, 120)), "Level ", 80),
+        ui_text("Tip", ui_rect((0.5, 0), (0.5, 0), (0, 260), (1000, 90)), "Walk into the glowing zones!", 46),
+    ])
+    coin_bg = ui("CoinBG", ui_rect((1, 1), (1, 1), (-40, -60), (340, 120), (1, 1)),
+                 [ui_image((0.1, 0.1, 0.15, 0.65), "rounded")], [
+        ui("Money", ui_rect((0, 0.5), (0, 0.5), (62, 0), (92, 92)), [ui_image((1, 1, 1, 1), "coin")]),
+        ui_text("MoneyText", ui_rect((0, 0), (1, 1), (60, 0), (-120, 0)), "0", 70, align="MiddleCenter"),
+    ])
+    burst = ui("MoneyBurst", ui_rect((0.5, 0.5), (0.5, 0.5), (0, 150), (10, 10)), children=coins)
+    game_over = ui("GameOver", ui_rect((0, 0), (1, 1), (0, 0), (0, 0)), [ui_image((0.05, 0.02, 0.05, 0.6))],
+                   active=False, scale=0.6, children=[
+        ui("Box", ui_rect((0.5, 0.5), (0.5, 0.5), (0, 80), (860, 760)), [ui_image((0.95, 0.93, 0.9, 1), "rounded")], [
+            ui_text("Title", ui_rect((0.5, 1), (0.5, 1), (0, -140), (800, 160)), "BUSTED!", 130,
+                    (0.9, 0.2, 0.2, 1)),
+            ui_text("Sub", ui_rect((0.5, 1), (0.5, 1), (0, -300), (800, 100)), "The guards got you.", 56,
+                    (0.25, 0.25, 0.3, 1), shadow=False),
+            ui_button("RetryButton", ui_rect((0.5, 0), (0.5, 0), (0, 150), (560, 170)), "RETRY",
+                      (1.0, 0.45, 0.25, 1), [call(gm, "OnRestartGame", "GameManager")], 80),
+        ])])
+    stars = [ui("Star%d" % i, ui_rect((0.5, 1), (0.5, 1), ((i - 1) * 210, -230 if i == 1 else -270), (180, 180)),
+                [ui_image((0, 0, 0, 1), "star")]) for i in range(3)]
+    complete = ui("LevelComplete", ui_rect((0, 0), (1, 1), (0, 0), (0, 0)), [
+        ui_image((0.02, 0.05, 0.1, 0.55)),
+        {"type": "LevelComplete", "bg": ref("~/LevelComplete/BG"), "_Slider": ref("~/LevelComplete/BG/DamageBar", "Slider"),
+         "stars": [ref("~/LevelComplete/BG/Star%d" % i, "Image") for i in range(3)],
+         "totalDamageText": ref("~/LevelComplete/BG/DamageText", "Text"),
+         "continueButton": ref("~/LevelComplete/ContinueButton")}], active=False, children=[
+        ui("BG", ui_rect((0.5, 0.5), (0.5, 0.5), (0, 120), (900, 980)), [ui_image((0.97, 0.95, 0.9, 1), "rounded")],
+           stars + [
+            ui_text("Title", ui_rect((0.5, 1), (0.5, 1), (0, -80), (860, 130)), "LEVEL COMPLETE!", 90,
+                    (0.2, 0.65, 0.35, 1)),
+            ui_text("DamageLabel", ui_rect((0.5, 0.5), (0.5, 0.5), (0, -40), (800, 90)), "DAMAGE", 60,
+                    (0.3, 0.3, 0.35, 1), shadow=False),
+            ui_text("DamageText", ui_rect((0.5, 0.5), (0.5, 0.5), (0, -140), (800, 120)), "0", 100,
+                    (0.95, 0.45, 0.2, 1)),
+            ui("DamageBar", ui_rect((0.5, 0), (0.5, 0), (0, 170), (720, 60)),
+               [ui_image((0.8, 0.78, 0.75, 1), "rounded"),
+                {"type": "Slider", "fillRect": ref("~/LevelComplete/BG/DamageBar/Fill"), "interactable": False,
+                 "minValue": 0, "maxValue": 1}],
+               [ui("Fill", ui_rect((0, 0), (1, 1), (0, 0), (0, 0)), [ui_image((0.95, 0.45, 0.2, 1), "rounded")])]),
+        ]),
+        ui_button("ContinueButton", ui_rect((0.5, 0), (0.5, 0), (0, 330), (620, 180)), "CONTINUE",
+                  (0.2, 0.7, 0.4, 1), [call(gm, "OnLevelCompleted", "GameManager"),
+                                       call(gm, "OnRestartGame", "GameManager")], 80, active=False),
+    ])
+    canvas = obj("Canvas", components=[
+        {"type": "RectTransform"},
+        {"type": "Canvas"},
+        {"type": "CanvasScaler", "uiScaleMode": "ScaleWithScreenSize", "referenceResolution": [1080, 1920],
+         "matchWidthOrHeight": 0.5},
+        {"type": "GraphicRaycaster"},
+        {"type": "UIManager", "mainPagePanel": ref("~/MainPage"), "tapToStartButton": ref("~/MainPage/TapToStart"),
+         "inGamePanel": ref("~/InGame"), "coinBG": ref("~/CoinBG"), "gameoverPanel": ref("~/GameOver"),
+         "levelCompletePanel": ref("~/LevelComplete"), "moneyBurst": ref("~/MoneyBurst"),
+         "money": ref("~/CoinBG/Money"), "moneyText": ref("~/CoinBG/MoneyText", "Text"), "moneyCounter": 0,
+         "levelCounter": ref("~/InGame/LevelLabel", "Text")}],
+        children=[main, hud, coin_bg, burst, game_over, complete])
+    return canvas
