@@ -148,28 +148,6 @@ const StoreSpecificId* Product::FindStoreSpecificId(Stores store) const {
 
 }  // namespace InAppPurchase
 
-bool PasswordDigest::Matches(const std::string& typed) const {
-    if (!IsSet()) return false;
-    auto salt = engine::crypto::DecodeHex(saltHex);
-    auto want = engine::crypto::DecodeHex(hashHex);
-    // A full SHA-256 output only: a shortened stored hash would be easier to guess.
-    if (!salt || !want || want.value.size() != kPasswordHashBytes) return false;
-    auto got = engine::crypto::DerivePbkdf2Sha256(typed, salt.value, iterations, want.value.size());
-    if (!got) return false;
-    return engine::crypto::ConstantTimeEquals(got.value, want.value);
-}
-
-PasswordDigest PasswordDigest::Make(const std::string& password, const std::vector<unsigned char>& salt,
-                                    int iterations) {
-    PasswordDigest d;
-    auto hash = engine::crypto::DerivePbkdf2Sha256(password, salt, iterations, kPasswordHashBytes);
-    if (!hash) return d;
-    d.saltHex = engine::crypto::EncodeHex(salt);
-    d.hashHex = engine::crypto::EncodeHex(hash.value);
-    d.iterations = iterations;
-    return d;
-}
-
 GameSettings* GameSettings::Instance() {
     DeclareSettingsEnums();
     GameSettings* s = SingletonScriptableT<GameSettings>::Instance();

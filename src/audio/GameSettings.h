@@ -16,6 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "kit/PasswordDigest.h"
 #include "kit/Singleton.h"
 #include "platform/core/resources.h"
 
@@ -66,23 +67,6 @@ struct Product {
 };
 
 }  // namespace InAppPurchase
-
-// The developer password as it is kept in the settings: PBKDF2-HMAC-SHA256 of the password
-// with a random salt, both hex. The password itself is never stored.
-struct PasswordDigest {
-    static constexpr size_t kPasswordHashBytes = 32;
-    std::string saltHex;
-    std::string hashHex;
-    int iterations = 0;
-
-    bool IsSet() const { return !saltHex.empty() && !hashHex.empty() && iterations > 0; }
-    // Whether `typed` is the password: exact and case-sensitive, the hashes compared in
-    // constant time. False when no digest is set or the digest is malformed.
-    bool Matches(const std::string& typed) const;
-    // The digest of `password` with `salt` (for tools and tests that make settings).
-    static PasswordDigest Make(const std::string& password, const std::vector<unsigned char>& salt,
-                               int iterations);
-};
 
 class GameSettings : public SingletonScriptableT<GameSettings> {
 public:

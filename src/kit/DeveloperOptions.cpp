@@ -24,9 +24,9 @@ void DeveloperOptions::Update() {
 }
 
 bool DeveloperOptions::PasswordMatches(const std::string& typed) const {
-    if (!Password) {
-        GameSettings* s = GameSettings::Instance();
-        if (s && s->developerPassword.IsSet()) Password = s->developerPassword;
+    if (!Password && PasswordSource) {
+        std::optional<PasswordDigest> d = PasswordSource();
+        if (d && d->IsSet()) Password = std::move(d);
     }
     if (!Password || !Password->IsSet()) {
         engine::log::WarningOnce("DeveloperOptions:password",

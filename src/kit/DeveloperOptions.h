@@ -2,17 +2,20 @@
 // (the presses add up) opens the login panel; the developer password switches developer mode on
 // and shows the off button, which switches it off again. OnSwitchedDevMode tells listeners.
 //
-// The password is configuration: GameSettings' "developerPassword" digest (a salted PBKDF2 hash)
-// unless code sets Password. Typed text is checked against the digest exactly (case-sensitive),
+// The password is configuration: a digest (a salted PBKDF2 hash) that the game hands over through
+// PasswordSource (its settings' "developerPassword"), unless code sets Password. Typed text is
+// checked against the digest exactly (case-sensitive),
 // the hashes compared in constant time; the text itself is never stored or logged.
 // Content binds the trigger's press and release to "SetIsDown" (true / false) through an
 // EventTrigger, and the panel's buttons to the three handlers below.
 #pragma once
 
+#include <functional>
 #include <optional>
+#include <string>
 
-#include "audio/GameSettings.h"
 #include "kit/KitEvent.h"
+#include "kit/PasswordDigest.h"
 #include "platform/core/component.h"
 #include "platform/core/ref.h"
 
@@ -37,8 +40,11 @@ public:
     engine::Ref<engine::GameObject> _devModeOffButton;
     engine::Ref<engine::InputField> _passwordInputField;
 
-    // The developer password's digest; read from the settings asset on first use when unset.
+    // The developer password's digest; taken from PasswordSource on first use when unset.
     static inline std::optional<PasswordDigest> Password;
+    // Where the digest comes from: the game sets it (to its settings asset's digest); an empty
+    // answer means none is configured.
+    static inline std::function<std::optional<PasswordDigest>()> PasswordSource;
 
     void Update() override;
     void OnLoginButtonClick();
