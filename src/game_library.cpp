@@ -1,6 +1,4 @@
-// The game's component types, one registration function per subsystem folder. A subsystem whose
-// folder has not been built yet is simply skipped (weak references), so the game grows folder by
-// folder without this file changing.
+// The game's component types, one registration function per subsystem folder, each called by name.
 #include "game_library.h"
 
 #include "platform/core/registry.h"
@@ -10,20 +8,7 @@
 #include "platform/scene/navigation_components.h"
 #include "platform/scene/physics_components.h"
 #include "platform/scene/render_components.h"
-
-void RegisterFlowTypes() __attribute__((weak));
-void RegisterPlayerTypes() __attribute__((weak));
-void RegisterPropsTypes() __attribute__((weak));
-void RegisterCharactersTypes() __attribute__((weak));
-void RegisterExitTypes() __attribute__((weak));
-void RegisterUiGameTypes() __attribute__((weak));
-void RegisterUiManagerTypes() __attribute__((weak));
-void RegisterAudioTypes() __attribute__((weak));
-void RegisterKitTypes() __attribute__((weak));
-
-namespace engine {
-void RegisterUiTypes();
-}  // namespace engine
+#include "platform/ui/ui.h"
 
 void RegisterEngineTypes() {
     // Every object has a transform, so UI buttons and timed calls can show or hide any object
@@ -48,7 +33,13 @@ void RegisterEngineTypes() {
 void RegisterGameTypes() {
     RegisterEngineTypes();
     // Kit first: game types derive from its bases.
-    for (void (*fn)() : {RegisterKitTypes, RegisterFlowTypes, RegisterPlayerTypes, RegisterPropsTypes,
-                         RegisterCharactersTypes, RegisterExitTypes, RegisterUiManagerTypes, RegisterUiGameTypes, RegisterAudioTypes})
-        if (fn) fn();
+    RegisterKitTypes();
+    RegisterFlowTypes();
+    RegisterPlayerTypes();
+    RegisterPropsTypes();
+    RegisterCharactersTypes();
+    RegisterExitTypes();
+    RegisterUiManagerTypes();
+    RegisterUiGameTypes();
+    RegisterAudioTypes();
 }

@@ -5,9 +5,8 @@
 
 #include "app/headless.h"
 #include "app/options.h"
-
-int RunWindowed(const Options& o, const char* argv0) __attribute__((weak));
-int RunValidate(const Options& o, const char* argv0) __attribute__((weak));
+#include "app/validate.h"
+#include "app/windowed.h"
 
 int main(int argc, char** argv) {
     Options o;
@@ -20,13 +19,7 @@ int main(int argc, char** argv) {
         std::cout << UsageText();
         return 0;
     }
-    if (o.validate) {
-        if (!RunValidate) {
-            std::cerr << "havoc: validate is not available in this build\n";
-            return 1;
-        }
-        return RunValidate(o, argv[0]);
-    }
-    if (o.headless || !RunWindowed) return RunHeadless(o, argv[0]);
+    if (o.validate) return RunValidate(o, argv[0]);
+    if (o.headless) return RunHeadless(o, argv[0]);
     return RunWindowed(o, argv[0]);
 }

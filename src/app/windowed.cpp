@@ -1,6 +1,8 @@
 // The game in a window: SDL2 window, OpenGL drawing, input to the UI first and then to the
 // floating joystick, sound through the audio device, frames paced at the game's target rate.
 // Also the two tools that need drawing: --screenshot and --bench-frames.
+#include "app/windowed.h"
+
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -12,9 +14,9 @@
 #include <thread>
 #include <vector>
 
-#include "app/play_session.h"
 #include "app/headless.h"
 #include "app/options.h"
+#include "app/play_session.h"
 #include "app/session.h"
 #include "flow/GameManager.h"
 #include "platform/base/log.h"

@@ -1,7 +1,6 @@
 #include "audio/AudioManager.h"
+#include "game_library.h"
 #include "platform/core/registry.h"
-
-void RegisterAudioGameSettingsTypes() __attribute__((weak));
 
 void RegisterAudioTypes() {
     auto& r = engine::Registry::Get();
@@ -20,5 +19,5 @@ void RegisterAudioTypes() {
         .Op("OnVibrate", &AudioManager::OnVibrate);
     r.Type<QUORIX::AudioManager>("QUORIX.AudioManager").Field("_sounds", &QUORIX::AudioManager::_sounds);
     // The settings asset and menu register from their own file.
-    if (RegisterAudioGameSettingsTypes) RegisterAudioGameSettingsTypes();
+    RegisterAudioGameSettingsTypes();
 }

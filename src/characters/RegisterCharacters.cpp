@@ -4,6 +4,7 @@
 #include "characters/Destination.h"
 #include "characters/Guard.h"
 #include "characters/People.h"
+#include "game_library.h"
 #include "platform/core/registry.h"
 
 void DeclareCharacterEnums() {

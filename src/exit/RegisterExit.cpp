@@ -2,6 +2,7 @@
 // that callbacks call by name ("EscapeCar" is the player's hop completing).
 #include "exit/Lift.h"
 #include "exit/MainCamera.h"
+#include "game_library.h"
 #include "platform/core/registry.h"
 
 void RegisterExitTypes() {

@@ -1,6 +1,7 @@
 #include "flow/FacebookAnalytics.h"
 #include "flow/GameManager.h"
 #include "flow/LevelManager.h"
+#include "game_library.h"
 #include "platform/core/registry.h"
 
 void RegisterFlowTypes() {

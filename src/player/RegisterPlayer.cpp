@@ -1,6 +1,7 @@
 // Declares the Player component, its content fields and the operations content calls by name
 // (the ruin animation's "RuinPainting", and the hooks for content that wants them).
 #include "characters/Guard.h"
+#include "game_library.h"
 #include "platform/core/registry.h"
 #include "player/Player.h"
 

@@ -1,6 +1,7 @@
 // Declares the props subsystem's component types (and the kit's ObjectBrush) with their content
 // fields and the operations that content and callbacks call by name.
 #include "kit/ObjectBrush.h"
+#include "game_library.h"
 #include "platform/core/registry.h"
 #include "props/CarSpray.h"
 #include "props/ClearParticle.h"

@@ -1,5 +1,6 @@
 // Declares the result screen and the HUD label components with their content fields and the
 // operations their tweens and timed calls name.
+#include "game_library.h"
 #include "platform/core/registry.h"
 #include "platform/ui/image.h"
 #include "platform/ui/slider.h"

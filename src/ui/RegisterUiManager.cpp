@@ -1,5 +1,6 @@
-#include "platform/ui/text.h"
+#include "game_library.h"
 #include "platform/core/registry.h"
+#include "platform/ui/text.h"
 #include "ui/UIManager.h"
 
 void RegisterUiManagerTypes() {

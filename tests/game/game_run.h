@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "app/play_session.h"
 #include "app/options.h"
+#include "app/play_session.h"
 #include "app/report.h"
 #include "platform/base/log.h"
 #include "platform/scene/services.h"
