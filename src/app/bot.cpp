@@ -474,7 +474,7 @@ Vec3 Brain::Dodge(engine::NavMesh& mesh, Player& p, Vec3 dir, Vec3 target) {
     };
     consider(dir);
     for (int i = 0; i < 16; ++i) {
-        float a = float(i) * 3.14159265f / 8.0f;
+        float a = float(i) * engine::kPi / 8.0f;
         consider(Vec3{std::sin(a), 0, std::cos(a)});
     }
     Vec3 best = dir;

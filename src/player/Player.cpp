@@ -23,7 +23,6 @@ using QUORIX::Extentions;
 
 constexpr float kTurnSmoothTime = 0.05f;     // seconds
 constexpr float kMovingThreshold = 0.05f;    // joystick vector length
-constexpr float kRadToDeg = 57.29578f;
 constexpr float kStoneSpeed = 50.0f;         // world units per second
 constexpr float kFaceTime = 0.1f;            // seconds
 constexpr float kCarDamageDelay = 2.0f;      // seconds
@@ -84,7 +83,7 @@ void Player::FixedUpdate() {
 
     // Squared lengths, so an input of exactly the threshold counts as standing still.
     if (dir.LengthSq() > kMovingThreshold * kMovingThreshold) {
-        targetAngle = std::atan2(dir.x, dir.z) * kRadToDeg;
+        targetAngle = std::atan2(dir.x, dir.z) * engine::kRad2Deg;
         angle = engine::SmoothDampAngle(transform().eulerAngles().y, targetAngle, smoothSpeed, kTurnSmoothTime,
                                         std::numeric_limits<float>::infinity(), dt);
         // Through the body when it has one: turning the object directly would teleport the body

@@ -12,8 +12,11 @@
 namespace engine {
 
 constexpr float kPi = 3.14159265358979323846f;
+constexpr float kTau = 2 * kPi;  // a full turn in radians
 constexpr float kDeg2Rad = kPi / 180.0f;
 constexpr float kRad2Deg = 180.0f / kPi;
+// Pi in double precision, for sums that keep their precision (random draws, audio phase).
+constexpr double kPiDouble = 3.14159265358979323846;
 
 struct Vec2 {
     float x = 0, y = 0;

@@ -5,11 +5,10 @@
 #include <utility>
 
 #include "platform/base/log.h"
+#include "platform/base/math.h"
 
 namespace engine {
 namespace {
-
-constexpr float kPiF = 3.14159265358979f;
 
 float Linear(float t) { return t; }
 float InQuad(float t) { return t * t; }
@@ -24,9 +23,9 @@ float InOutQuart(float t) { t *= 2; if (t < 1) return 0.5f * t * t * t * t; t -=
 float InQuint(float t) { return t * t * t * t * t; }
 float OutQuint(float t) { t -= 1; return t * t * t * t * t + 1; }
 float InOutQuint(float t) { t *= 2; if (t < 1) return 0.5f * t * t * t * t * t; t -= 2; return 0.5f * (t * t * t * t * t + 2); }
-float InSine(float t) { return 1 - std::cos(t * kPiF / 2); }
-float OutSine(float t) { return std::sin(t * kPiF / 2); }
-float InOutSine(float t) { return -0.5f * (std::cos(kPiF * t) - 1); }
+float InSine(float t) { return 1 - std::cos(t * kPi / 2); }
+float OutSine(float t) { return std::sin(t * kPi / 2); }
+float InOutSine(float t) { return -0.5f * (std::cos(kPi * t) - 1); }
 float InExpo(float t) { return t <= 0 ? 0 : std::pow(2.f, 10 * (t - 1)); }
 float OutExpo(float t) { return t >= 1 ? 1 : 1 - std::pow(2.f, -10 * t); }
 float InOutExpo(float t) {
@@ -68,25 +67,25 @@ float InElastic(float t) {
     if (t >= 1) return 1;
     float p = 0.3f, s = p / 4;
     t -= 1;
-    return -(std::pow(2.f, 10 * t) * std::sin((t - s) * (2 * kPiF) / p));
+    return -(std::pow(2.f, 10 * t) * std::sin((t - s) * (2 * kPi) / p));
 }
 float OutElastic(float t) {
     if (t <= 0) return 0;
     if (t >= 1) return 1;
     float p = 0.3f, s = p / 4;
-    return std::pow(2.f, -10 * t) * std::sin((t - s) * (2 * kPiF) / p) + 1;
+    return std::pow(2.f, -10 * t) * std::sin((t - s) * (2 * kPi) / p) + 1;
 }
 float InOutElastic(float t) {
     if (t <= 0) return 0;
     if (t >= 1) return 1;
     float p = 0.3f * 1.5f, s = p / 4;
     t *= 2;
-    if (t < 1) { t -= 1; return -0.5f * (std::pow(2.f, 10 * t) * std::sin((t - s) * (2 * kPiF) / p)); }
+    if (t < 1) { t -= 1; return -0.5f * (std::pow(2.f, 10 * t) * std::sin((t - s) * (2 * kPi) / p)); }
     t -= 1;
-    return std::pow(2.f, -10 * t) * std::sin((t - s) * (2 * kPiF) / p) * 0.5f + 1;
+    return std::pow(2.f, -10 * t) * std::sin((t - s) * (2 * kPi) / p) * 0.5f + 1;
 }
 float Spring(float t) {
-    float v = (std::sin(t * kPiF * (0.2f + 2.5f * t * t * t)) * std::pow(1 - t, 2.2f) + t) * (1 + 1.2f * (1 - t));
+    float v = (std::sin(t * kPi * (0.2f + 2.5f * t * t * t)) * std::pow(1 - t, 2.2f) + t) * (1 + 1.2f * (1 - t));
     return v;
 }
 

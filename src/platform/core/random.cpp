@@ -40,7 +40,7 @@ float Random::Range(float min, float max) { return min + (max - min) * Value(); 
 
 Vec2 Random::InsideUnitCircle() {
     double r = std::sqrt(NextDouble());
-    double a = NextDouble() * 2.0 * 3.14159265358979323846;
+    double a = NextDouble() * 2.0 * kPiDouble;
     return {static_cast<float>(r * std::cos(a)), static_cast<float>(r * std::sin(a))};
 }
 

@@ -9,8 +9,6 @@
 namespace engine {
 namespace {
 
-constexpr float kTau = 2 * kPi;
-
 float Smooth(float t) {
     t = Clamp01(t);
     return t * t * (3 - 2 * t);

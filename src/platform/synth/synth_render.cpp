@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "platform/base/math.h"
+
 namespace engine {
 namespace {
 
@@ -17,7 +19,7 @@ constexpr float kMinAttack = 0.002f;
 constexpr float kMinRelease = 0.005f;
 constexpr float kPeakLimit = 0.95f;
 constexpr int kEdgeFade = 32;  // samples faded at both ends of a one-shot, after the notes' own envelopes
-constexpr double kTwoPi = 6.283185307179586;
+constexpr double kTwoPi = 2 * kPiDouble;
 constexpr double kPhaseScale = 4294967296.0;  // 2^32
 
 constexpr int kSineBits = 11;
@@ -241,8 +243,8 @@ void RenderDrone(const SynthNote& n, int rate, std::vector<float>& out, size_t l
         float v = tone[i];
         if (i < seam) {
             const float x = static_cast<float>(i) / static_cast<float>(seam);
-            const float in = equalPower ? std::sin(x * 1.5707963f) : x;
-            const float outGain = equalPower ? std::cos(x * 1.5707963f) : 1.0f - x;
+            const float in = equalPower ? std::sin(x * kPi / 2) : x;
+            const float outGain = equalPower ? std::cos(x * kPi / 2) : 1.0f - x;
             v = tone[i] * in + tone[loopSamples + i] * outGain;
         }
         out[i] += v;
