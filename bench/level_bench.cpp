@@ -17,7 +17,15 @@ using namespace engine;
 namespace {
 
 std::string Vec(float x, float y, float z) {
-    return "[" + std::to_string(x) + ", " + std::to_string(y) + ", " + std::to_string(z) + "]";
+    // Appended piece by piece: GCC 12 misreports "literal" + std::string&& as an overlapping copy.
+    std::string s = "[";
+    s += std::to_string(x);
+    s += ", ";
+    s += std::to_string(y);
+    s += ", ";
+    s += std::to_string(z);
+    s += "]";
+    return s;
 }
 
 std::string Box(const std::string& name, float x, float z, float sx, float sz, bool ground = false) {
@@ -29,9 +37,15 @@ std::string Box(const std::string& name, float x, float z, float sx, float sz, b
 std::string HallScene() {
     Random r(7);
     std::string kids = Box("Floor", 0, 0, 60, 60, true);
-    kids += "," + Box("WallN", 0, 30, 60, 0.5f) + "," + Box("WallS", 0, -30, 60, 0.5f);
-    kids += "," + Box("WallE", 30, 0, 0.5f, 60) + "," + Box("WallW", -30, 0, 0.5f, 60);
-    for (int i = 0; i < 8; ++i) kids += "," + Box("Inner" + std::to_string(i), -21.f + i * 6, (i % 2 ? 10.f : -10.f), 0.5f, 14);
+    auto add = [&kids](const std::string& object) {
+        kids += ',';
+        kids += object;
+    };
+    add(Box("WallN", 0, 30, 60, 0.5f));
+    add(Box("WallS", 0, -30, 60, 0.5f));
+    add(Box("WallE", 30, 0, 0.5f, 60));
+    add(Box("WallW", -30, 0, 0.5f, 60));
+    for (int i = 0; i < 8; ++i) add(Box("Inner" + std::to_string(i), -21.f + i * 6, (i % 2 ? 10.f : -10.f), 0.5f, 14));
     kids += R"(, {"template": "player", "name": "Player", "position": [0, 0, 0]})";
     auto point = [&] { return Vec(r.Range(-26.f, 26.f), 0, r.Range(-26.f, 26.f)); };
     for (int i = 0; i < 30; ++i) {
