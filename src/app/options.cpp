@@ -74,7 +74,7 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
             if (!value(v)) return false;
             if (!ToDouble(v, d)) { error = "option " + a + " needs a number of seconds, not \"" + v + "\""; return false; }
             if (a == "--seconds") o.seconds = d;
-            else if (a == "--max-seconds") o.maxSeconds = d;
+            else if (a == "--max-seconds") { o.maxSeconds = d; o.maxSecondsGiven = true; }
             else o.screenshotAt = d;
         } else if (a == "--seed" || a == "--level-index" || a == "--attempts" || a == "--bench-frames") {
             long long n;
@@ -85,7 +85,7 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
             }
             if (a == "--seed") { o.seed = static_cast<uint64_t>(n); o.seedGiven = true; }
             else if (a == "--level-index") o.levelIndex = static_cast<int>(n);
-            else if (a == "--attempts") o.attempts = static_cast<int>(n);
+            else if (a == "--attempts") { o.attempts = static_cast<int>(n); o.attemptsGiven = true; }
             else o.benchFrames = static_cast<int>(n);
         } else if (a == "--data-dir") { if (!value(o.dataDir)) return false; }
         else if (a == "--content") { if (!value(o.contentDir)) return false; }

@@ -20,7 +20,9 @@ struct Options {
     std::optional<int> levelIndex;
     std::string autoplay;  // "", "win", "lose"
     int attempts = 1;
+    bool attemptsGiven = false;
     double maxSeconds = 180;
+    bool maxSecondsGiven = false;
     std::string report;
     std::string record;
     std::string input;

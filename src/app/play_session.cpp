@@ -1,6 +1,8 @@
 // The play session: runs headless attempts with the bot or a replayed timeline and reports them.
 #include "app/play_session.h"
 
+#include <limits>
+
 #include "platform/base/log.h"
 #include "platform/core/world.h"
 #include "platform/input/input_axes.h"
@@ -16,11 +18,16 @@ bool WantsAttempts(const Options& o) {
 }
 
 PlaySession::PlaySession() = default;
+
+void PlaySession::UseWindow(engine::Window* window, std::function<void()> pump) {
+    window_ = window;
+    pump_ = std::move(pump);
+}
 PlaySession::~PlaySession() { Stop(); }
 
 bool PlaySession::Start(const Options& o, const char* argv0, std::string& error) {
     options_ = o;
-    options_.headless = true;
+    options_.headless = window_ == nullptr;
     if (!o.input.empty()) {
         if (!replay_.Load(o.input, error)) return false;
         const auto& h = replay_.header();
@@ -47,16 +54,36 @@ bool PlaySession::Start(const Options& o, const char* argv0, std::string& error)
         return false;
     }
     started_ = true;
+    if (window_ && !replaying_ && options_.autoplay.empty()) {
+        // A person plays: no cap and no attempt count unless asked for.
+        if (!o.maxSecondsGiven) options_.maxSeconds = 0;
+        if (!o.attemptsGiven) options_.attempts = std::numeric_limits<int>::max();
+        if (!options_.record.empty())
+            engine::log::Warning("--record saves the bot's or a replay's input; a person's play in a window is not recorded");
+    }
     tracker_ = std::make_unique<AttemptTracker>(options_.maxSeconds);
     if (!options_.report.empty() && !tracker_->OpenFile(options_.report, error)) return false;
     if (!replaying_ && !options_.autoplay.empty())
         bot_ = std::make_unique<AutoplayBot>(options_.autoplay == "lose" ? BotMode::Lose : BotMode::Win);
+    if (window_) fingers_ = std::make_unique<BotFingers>(*window_);
     recording_ = !options_.record.empty();
     tracker_->Begin(world());
     return true;
 }
 
 void PlaySession::Apply(const BotInput& in) {
+    if (fingers_) {
+        // Through the window: the bot steers with a finger; a replay keeps its recorded axes.
+        if (bot_) {
+            fingers_->Post(in);
+        } else {
+            engine::input::SetScriptedAxes(in.horizontal, in.vertical);
+            BotInput taps = in;
+            taps.horizontal = taps.vertical = 0;
+            fingers_->Post(taps);
+        }
+        return;
+    }
     engine::input::SetScriptedAxes(in.horizontal, in.vertical);
     for (const auto& ev : in.pointers) {
         bool used = false;
@@ -65,7 +92,7 @@ void PlaySession::Apply(const BotInput& in) {
     }
 }
 
-bool PlaySession::StepFrame() {
+bool PlaySession::StepFrame(float frameSeconds, float realSeconds) {
     if (!started_ || done_) return false;
     engine::World& w = world();
     BotInput in;
@@ -74,8 +101,10 @@ bool PlaySession::StepFrame() {
     else if (bot_) in = bot_->Decide(w);
     if (recording_) record_.Record(frame_, in);
     if (drive) Apply(in);
+    if (pump_) pump_();
     tracker_->BeforeFrame();
-    w.Step(kFrameSeconds);
+    if (drive) w.Step(kFrameSeconds);
+    else w.Step(frameSeconds, realSeconds);
     ++frame_;
     if (tracker_->AfterFrame(w)) {
         ++attemptsDone_;
@@ -90,7 +119,7 @@ bool PlaySession::StepFrame() {
         ++attemptsDone_;
         engine::log::Info("Attempt " + std::to_string(attemptsDone_) + " timed out after " +
                           std::to_string(options_.maxSeconds) + " s");
-        if (attemptsDone_ >= options_.attempts) done_ = true;
+        if (attemptsDone_ >= options_.attempts || window_) done_ = true;  // in a window the game quits
         else w.LoadScene(0);  // the next attempt starts from a fresh load, as a retry would
     }
     if (w.QuitRequested()) done_ = true;

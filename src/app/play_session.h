@@ -3,14 +3,23 @@
 // PlaySession runs the headless game for --attempts attempts with the bot (--autoplay), or
 // replays an input timeline (--input), records one (--record), caps each attempt (--max-seconds)
 // and writes the attempt reports (--report).
+//
+// In a window (UseWindow before Start) the same session runs inside the window's loop: the
+// sound device and gamepad are real, the bot's input goes into the window's event queue as
+// touches (BotFingers), and `pump` (the loop's "poll the window and route its events") runs
+// between the input and the step. An attempt that reaches --max-seconds ends as "timeout" and
+// the game quits. A person playing with --report plays on until the window closes (or for
+// --attempts attempts, or --max-seconds per attempt, when given).
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/bot.h"
+#include "app/bot_window.h"
 #include "app/input_timeline.h"
 #include "app/options.h"
 #include "app/report.h"
@@ -22,8 +31,13 @@ public:
     ~PlaySession();
     // Sets up the game and the bot / replay / recording / report file; false with a message.
     bool Start(const Options& options, const char* argv0, std::string& error);
+    // Plays in `window`; `pump` polls it and routes its events.
+    void UseWindow(engine::Window* window, std::function<void()> pump);
     // One frame: the input, the step, the attempt bookkeeping. False once the run is over.
-    bool StepFrame();
+    // The bot and a replay always step 1/90 s; in a window a person's frames take the time given.
+    bool StepFrame(float frameSeconds = 1.0f / 90.0f, float realSeconds = -1);
+    // The bot or a replayed timeline supplies the input (frames are then fixed).
+    bool Scripted() const { return replaying_ || bot_ != nullptr; }
     // Runs to the end and shuts down; the process exit code.
     int Run();
     void Stop();
@@ -37,6 +51,9 @@ public:
 private:
     void Apply(const BotInput& in);
 
+    engine::Window* window_ = nullptr;
+    std::function<void()> pump_;
+    std::unique_ptr<BotFingers> fingers_;
     Options options_;
     Session session_;
     std::unique_ptr<AttemptTracker> tracker_;

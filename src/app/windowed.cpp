@@ -18,6 +18,7 @@
 #include "app/options.h"
 #include "app/play_session.h"
 #include "app/session.h"
+#include "app/window_input.h"
 #include "flow/GameManager.h"
 #include "platform/base/log.h"
 #include "platform/input/input_axes.h"
@@ -27,6 +28,7 @@
 #include "platform/scene/render_components.h"
 #include "platform/scene/services.h"
 #include "platform/ui/event_system.h"
+#include "platform/ui/ui.h"
 #include "platform/window/window.h"
 
 using namespace engine;
@@ -34,48 +36,6 @@ using namespace engine;
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// Window events to the engine's input events; false for events that carry no input.
-bool ToInput(const WindowEvent& e, InputEvent& out, Vec2& stick) {
-    switch (e.type) {
-        case WindowEventType::PointerDown:
-        case WindowEventType::PointerMove:
-        case WindowEventType::PointerUp:
-            out.kind = InputEventKind::Pointer;
-            out.pointer.phase = e.type == WindowEventType::PointerDown ? PointerPhase::Down
-                                : e.type == WindowEventType::PointerUp ? PointerPhase::Up
-                                                                        : PointerPhase::Move;
-            out.pointer.id = e.pointerId;
-            out.pointer.position = e.position;
-            return true;
-        case WindowEventType::KeyDown:
-        case WindowEventType::KeyUp:
-            if (e.repeat) return false;
-            out.kind = InputEventKind::Key;
-            out.key = e.key;
-            out.down = e.type == WindowEventType::KeyDown;
-            return true;
-        case WindowEventType::GamepadAxis:
-            if (e.control == "leftx") stick.x = e.value;
-            else if (e.control == "lefty") stick.y = -e.value;  // pad y grows downwards
-            else return false;
-            out.kind = InputEventKind::GamepadStick;
-            out.stick = stick;
-            return true;
-        case WindowEventType::GamepadButtonDown:
-        case WindowEventType::GamepadButtonUp:
-            if (e.control != "a") return false;
-            out.kind = InputEventKind::Key;
-            out.key = "Return";  // the pad's A presses the focused button
-            out.down = e.type == WindowEventType::GamepadButtonDown;
-            return true;
-        case WindowEventType::FocusLost:
-            out.kind = InputEventKind::FocusLost;
-            return true;
-        default:
-            return false;
-    }
-}
 
 long PeakResidentKb() {
     rusage u{};
@@ -245,54 +205,67 @@ int RunWindowed(const Options& o, const char* argv0) {
         // No display: play on without a window (the warning was given by the window).
         return RunHeadless(o, argv0);
     }
-    Session s;
-    if (!s.Start(o, argv0)) return 1;
+    // The HUD needs the UI toolkit's types declared before the scene loads.
+    RegisterUiTypes();
+    WindowInput input;
+    World* world = nullptr;
+    auto pump = [&] {
+        input.BeginFrame(*world, win.DrawableSize());
+        for (const WindowEvent& e : win.PollEvents()) input.Handle(*world, e);
+    };
+    // With the bot, a replay or a report the attempts are played and reported as headless ones.
+    std::unique_ptr<PlaySession> play;
+    Session plain;
+    if (WantsAttempts(o)) {
+        play = std::make_unique<PlaySession>();
+        play->UseWindow(&win, pump);
+        std::string err;
+        if (!play->Start(o, argv0, err)) {
+            std::cerr << "havoc: " << err << "\n";
+            return 1;
+        }
+        world = &play->world();
+    } else {
+        if (!plain.Start(o, argv0)) {
+            plain.Stop();
+            return 1;
+        }
+        world = &plain.world();
+    }
+    World& w = *world;
     SceneView view;
     if (!view.Init(&win)) {
         std::cerr << "havoc: " << view.device().Error() << "\n";
-        s.Stop();
+        if (play) play->Stop();
+        else plain.Stop();
         return 1;
     }
-    World& w = s.world();
-    Vec2 stick;
-    bool paused = false;
-    float savedScale = 1;
     auto last = Clock::now();
     while (!win.QuitRequested() && !w.QuitRequested()) {
         auto frameStart = Clock::now();
-        for (const WindowEvent& e : win.PollEvents()) {
-            if (e.type == WindowEventType::Quit) w.RequestQuit();
-            bool lose = e.type == WindowEventType::FocusLost || e.type == WindowEventType::Minimised;
-            bool gain = e.type == WindowEventType::FocusGained || e.type == WindowEventType::Restored;
-            if (lose && !paused) {
-                paused = true;
-                savedScale = w.time().timeScale;
-                w.time().timeScale = 0;
-                audio_listener::SetPause(true);
-            } else if (gain && paused && !win.IsMinimised()) {
-                paused = false;
-                w.time().timeScale = savedScale;
-                audio_listener::SetPause(false);
-            }
-            if (e.type == WindowEventType::TextInput) {
-                DispatchUiText(w, e.text);
-                continue;
-            }
-            InputEvent ie;
-            if (!ToInput(e, ie, stick)) continue;
-            bool takenByUi = ie.kind == InputEventKind::Pointer || ie.kind == InputEventKind::Key ? DispatchUiEvent(w, ie) : false;
-            if (!takenByUi) InputAxesInstance().HandleEvent(ie);
+        // Game time never jumps by more than a tenth of a second, real time by a quarter (a
+        // process that was stopped for an hour does not fast-forward its timers).
+        float real = std::chrono::duration<float>(frameStart - last).count();
+        last = frameStart;
+        float step = std::min(real, 0.1f), realStep = std::min(real, 0.25f);
+        if (play) {
+            if (!play->StepFrame(step, realStep)) break;
+        } else {
+            pump();
+            w.Step(step, realStep);
         }
-        auto now = Clock::now();
-        float real = std::chrono::duration<float>(now - last).count();
-        last = now;
-        w.Step(std::min(real, 0.1f), real);
+        if (win.IsMinimised()) {
+            // Nothing to show: wait for the window to come back (the game is paused).
+            win.WaitEvents(100);
+            continue;
+        }
         view.Draw(w, &InputAxesInstance().Joystick());
         win.SwapBuffers();
         int fps = w.time().targetFrameRate;
         if (fps > 0) std::this_thread::sleep_until(frameStart + std::chrono::microseconds(1000000 / fps));
     }
     view.Shutdown();
-    s.Stop();
+    if (play) play->Stop();
+    else plain.Stop();
     return 0;
 }

@@ -9,6 +9,8 @@
 #include "ui/LevelCounter.h"
 #include "ui/PerformanceCounter.h"
 
+void RegisterPauseMenuTypes();
+
 void RegisterUiGameTypes() {
     auto& r = engine::Registry::Get();
     r.Type<LevelComplete>("LevelComplete")
@@ -24,4 +26,5 @@ void RegisterUiGameTypes() {
         .Op("UpdateSlider", &LevelComplete::UpdateSlider);
     r.Type<LevelCounter>("LevelCounter").Field("levelText", &LevelCounter::levelText);
     r.Type<PerformanceCounter>("PerformanceCounter").Field("frameRateText", &PerformanceCounter::frameRateText);
+    RegisterPauseMenuTypes();
 }

@@ -72,7 +72,14 @@ def t_ui():
         ui_button("MoreGames", ui_rect((0, 1), (0, 1), (950, -70), (190, 120)), "MORE", (0.75, 0.35, 0.8, 1),
                   [call(settings, "OpenMoreGames", "QUORIX.SettingsManager")], 34),
     ])
+    # A tap anywhere on the main page starts play: a clear button under everything else on the page
+    # (the settings row keeps its taps). Keys and the gamepad reach the pulsing prompt instead.
+    tap_area = ui("TapArea", ui_rect((0, 0), (1, 1), (0, 0), (0, 0)),
+                  [ui_image((0, 0, 0, 0), raycast=True),
+                   {"type": "Button", "transition": "None", "navigation": "None",
+                    "onClick": [call(gm, "OnTapToStart", "GameManager")]}])
     main = ui("MainPage", ui_rect((0, 0), (1, 1), (0, 0), (0, 0)), children=[
+        tap_area,
         ui_text("Title", ui_rect((0.5, 1), (0.5, 1), (0, -330), (1000, 200)), "GALLERY HAVOC", 100,
                 (1, 0.85, 0.3, 1)),
         ui_text("Hint", ui_rect((0.5, 1), (0.5, 1), (0, -480), (1000, 100)), "Wreck the art. Dodge the guards.", 52),
@@ -126,6 +133,11 @@ def t_ui():
                   (0.2, 0.7, 0.4, 1), [call(gm, "OnLevelCompleted", "GameManager"),
                                        call(gm, "OnRestartGame", "GameManager")], 80, active=False),
     ])
+    hud_pause = ui_button("PauseButton", ui_rect((0, 1), (0, 1), (40, -60), (120, 120), (0, 1)), None,
+                          (0.1, 0.1, 0.15, 0.65), [call("~", "Pause", "PauseMenu")],
+                          icon=("Icon", "pause", (64, 64)))
+    hud["children"].append(hud_pause)
+    pause = pause_overlay()
     canvas = obj("Canvas", components=[
         {"type": "RectTransform"},
         {"type": "Canvas"},
@@ -136,6 +148,35 @@ def t_ui():
          "inGamePanel": ref("~/InGame"), "coinBG": ref("~/CoinBG"), "gameoverPanel": ref("~/GameOver"),
          "levelCompletePanel": ref("~/LevelComplete"), "moneyBurst": ref("~/MoneyBurst"),
          "money": ref("~/CoinBG/Money"), "moneyText": ref("~/CoinBG/MoneyText", "Text"), "moneyCounter": 0,
-         "levelCounter": ref("~/InGame/LevelLabel", "Text")}],
-        children=[main, hud, coin_bg, burst, game_over, complete])
+         "levelCounter": ref("~/InGame/LevelLabel", "Text")},
+        {"type": "PauseMenu", "panel": ref("~/Pause"),
+         "soundButtons": [ref("~/Pause/Box/SoundOn"), ref("~/Pause/Box/SoundOff")],
+         "vibrationButtons": [ref("~/Pause/Box/VibrationOn"), ref("~/Pause/Box/VibrationOff")]}],
+        children=[main, hud, coin_bg, burst, game_over, complete, pause])
     return canvas
+
+
+def pause_overlay():
+    """The pause overlay: over everything, it dims the game and takes every press that misses its
+    buttons. Resume, then the sound and the vibration switch (each an on/off pair in one place,
+    shown by the PauseMenu as the switch stands)."""
+    audio = "/AudioManager"
+    on, off = (0.25, 0.7, 0.45, 1), (0.55, 0.55, 0.6, 1)
+
+    def switch(name, y, label, operation):
+        return [
+            ui_button(name + "On", ui_rect((0.5, 1), (0.5, 1), (0, y), (600, 130)), label + ": ON", on,
+                      [call(audio, operation, "AudioManager", False)], 52),
+            ui_button(name + "Off", ui_rect((0.5, 1), (0.5, 1), (0, y), (600, 130)), label + ": OFF", off,
+                      [call(audio, operation, "AudioManager", True)], 52, active=False),
+        ]
+
+    return ui("Pause", ui_rect((0, 0), (1, 1), (0, 0), (0, 0)), [ui_image((0.03, 0.03, 0.06, 0.7), raycast=True)],
+              active=False, children=[
+        ui("Box", ui_rect((0.5, 0.5), (0.5, 0.5), (0, 0), (760, 860)), [ui_image((0.95, 0.93, 0.9, 1), "rounded")], [
+            ui_text("Title", ui_rect((0.5, 1), (0.5, 1), (0, -120), (700, 150)), "PAUSED", 110,
+                    (0.2, 0.22, 0.3, 1), shadow=False),
+            ui_button("ResumeButton", ui_rect((0.5, 1), (0.5, 1), (0, -310), (600, 160)), "RESUME",
+                      (0.2, 0.7, 0.4, 1), [call("~", "Resume", "PauseMenu")], 72),
+        ] + switch("Sound", -500, "SOUND", "MuteToggle") + switch("Vibration", -670, "VIBRATION", "VibrateToggle")),
+    ])

@@ -1,6 +1,7 @@
 #include "platform/ui/event_system.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cctype>
 
 #include "platform/base/log.h"
@@ -181,6 +182,7 @@ bool EventSystem::HandlePointer(const PointerEvent& e) {
     s.overUi = hit != nullptr;
     switch (e.phase) {
         case PointerPhase::Down: {
+            focusVisible_ = false;  // pointing again: the key focus is not shown
             if (s.pressed) Release(e.id, s, hit, false);  // a second press without a release
             UpdateHover(e.id, s, hit);
             if (!hit) {
@@ -241,6 +243,7 @@ bool EventSystem::HandlePointer(const PointerEvent& e) {
 
 void EventSystem::Update() {
     if (!IsActiveSystem()) return;
+    FollowVanishedSelection();
     std::vector<std::int64_t> ids;
     for (auto& [id, s] : pointers_)
         if (s.pressed && !s.holdFired && s.holdTarget && Now() - s.pressTime + 1e-9 >= holdSeconds) ids.push_back(id);
@@ -274,6 +277,7 @@ void EventSystem::SetSelected(GameObject* go) {
     GameObject* current = selected_.Get();
     if (current == go) return;
     selected_ = Ref<GameObject>(go);
+    if (go && go->activeInHierarchy()) selectedRect_ = GetScreenRect(*go);
     if (current)
         for (Selectable* s : current->GetComponents<Selectable>()) s->OnDeselect();
     if (go && selected_.Get() == go)
@@ -322,7 +326,8 @@ bool EventSystem::HandleKey(std::string_view key, bool down) {
     if (KeyIs(key, {"Tab"})) {
         LayoutUi(world());
         SelectNext();
-        return selected_.Get() != nullptr;
+        focusVisible_ = selected_.Get() != nullptr;
+        return focusVisible_;
     }
     if (IsSubmitKey(key)) {
         GameObject* sel = selected_.Get();
@@ -334,6 +339,135 @@ bool EventSystem::HandleKey(std::string_view key, bool down) {
         return true;
     }
     return false;
+}
+
+std::vector<EventSystem::FocusTarget> EventSystem::ReachableTargets() {
+    std::vector<UiElement> elements = LayoutAndCollectUi(world(), true);
+    Vec2 screen = UiScreenSize(world());
+    std::vector<FocusTarget> out;
+    for (const UiElement& e : elements) {
+        if (!e.rect) continue;
+        bool usable = false;
+        for (Selectable* s : e.object->GetComponents<Selectable>())
+            if (s->IsInteractable() && s->navigation != Navigation::None) usable = true;
+        if (!usable) continue;
+        Vec2 c = ScreenRectCenter(e.screenRect);
+        if (!(c.x >= 0 && c.y >= 0 && c.x < screen.x && c.y < screen.y)) continue;  // off screen (or NaN)
+        GameObject* top = nullptr;
+        HitIn(elements, c, screen.y, nullptr, &top);
+        bool reached = false;
+        for (Transform* t = top ? &top->transform() : nullptr; t && !reached; t = t->parent())
+            reached = &t->gameObject() == e.object;
+        if (reached) out.push_back({e.object, e.screenRect});
+    }
+    // Reading order: rows top to bottom (centres within a third of the smaller height share a
+    // row), then left to right.
+    std::stable_sort(out.begin(), out.end(), [](const FocusTarget& a, const FocusTarget& b) {
+        Vec2 ca = ScreenRectCenter(a.rect), cb = ScreenRectCenter(b.rect);
+        float rowTolerance = std::min(a.rect.height, b.rect.height) / 3;
+        if (std::fabs(ca.y - cb.y) > rowTolerance) return ca.y < cb.y;
+        return ca.x < cb.x;
+    });
+    return out;
+}
+
+std::vector<GameObject*> EventSystem::FocusTargets() {
+    std::vector<GameObject*> out;
+    if (!IsActiveSystem()) return out;
+    for (const FocusTarget& t : ReachableTargets()) out.push_back(t.object);
+    return out;
+}
+
+bool EventSystem::FocusVisible() const {
+    GameObject* sel = selected_.Get();
+    return focusVisible_ && sel && sel->activeInHierarchy();
+}
+
+bool EventSystem::Navigate(MoveDirection direction) {
+    if (!IsActiveSystem()) return false;
+    if (focusedField()) return false;
+    std::vector<FocusTarget> targets = ReachableTargets();
+    if (targets.empty()) return false;
+    GameObject* current = selected_.Get();
+    const FocusTarget* from = nullptr;
+    for (const FocusTarget& t : targets)
+        if (t.object == current) from = &t;
+    if (!from) {
+        // Nothing usable selected: the first key shows where the focus starts.
+        SetSelected(targets.front().object);
+        focusVisible_ = true;
+        return true;
+    }
+    Vec2 dir = direction == MoveDirection::Left    ? Vec2{-1, 0}
+               : direction == MoveDirection::Right ? Vec2{1, 0}
+               : direction == MoveDirection::Up    ? Vec2{0, -1}
+                                                   : Vec2{0, 1};
+    Vec2 c = ScreenRectCenter(from->rect);
+    const FocusTarget* best = nullptr;
+    float bestScore = 0;
+    for (const FocusTarget& t : targets) {
+        if (&t == from) continue;
+        Vec2 d = ScreenRectCenter(t.rect) - c;
+        float along = d.x * dir.x + d.y * dir.y;
+        float across = std::fabs(d.x * dir.y - d.y * dir.x);
+        // In front of it, within about 63 degrees of the direction; nearer and straighter wins.
+        if (along <= 0.5f || across > along * 2) continue;
+        float score = along + across * 2;
+        if (!best || score < bestScore) {
+            best = &t;
+            bestScore = score;
+        }
+    }
+    focusVisible_ = true;
+    if (best) SetSelected(best->object);
+    return true;
+}
+
+bool EventSystem::FocusFirst() {
+    if (!IsActiveSystem() || focusedField()) return false;
+    std::vector<FocusTarget> targets = ReachableTargets();
+    if (targets.empty()) return false;
+    SetSelected(targets.front().object);
+    focusVisible_ = true;
+    return true;
+}
+
+bool EventSystem::Submit() {
+    if (!IsActiveSystem()) return false;
+    if (focusedField()) return HandleKey("Return", true);
+    std::vector<FocusTarget> targets = ReachableTargets();
+    GameObject* target = nullptr;
+    for (const FocusTarget& t : targets)
+        if (t.object == selected_.Get()) target = t.object;
+    if (!target && !targets.empty()) target = targets.front().object;
+    if (!target) return false;
+    SetSelected(target);
+    focusVisible_ = true;
+    if (UiHandlersOn<SubmitHandler>(target).empty()) return true;
+    Send<SubmitHandler>(target, [](SubmitHandler& h) { h.OnSubmit(); });
+    return true;
+}
+
+void EventSystem::FollowVanishedSelection() {
+    GameObject* sel = selected_.Get();
+    if (sel && sel->activeInHierarchy()) return;
+    if (!sel) {
+        // Destroyed with its scene: nothing took its place.
+        if (selected_.RawControl()) selected_.Reset();
+        focusVisible_ = false;
+        return;
+    }
+    // The selected control went away: a control that came up where it was takes the focus.
+    Vec2 c = ScreenRectCenter(selectedRect_);
+    GameObject* next = nullptr;
+    for (const FocusTarget& t : ReachableTargets())
+        if (t.rect.Contains(c)) {
+            next = t.object;
+            break;
+        }
+    bool visible = focusVisible_;
+    SetSelected(next);
+    focusVisible_ = visible && next;
 }
 
 bool EventSystem::HandleText(std::string_view utf8) {

@@ -17,6 +17,17 @@
 // (HandleText), Backspace deletes, Enter/Tab/Escape end the edit, and every key is consumed.
 // Otherwise Tab moves the selection to the next selectable element (draw order, wrapping) and
 // Space/Enter submit the selected one (a button clicks, an input field takes the focus).
+//
+// Focus (keyboard and gamepad): Navigate moves the selection to the nearest control in a
+// direction, Submit presses the selected one. Only controls a pointer could reach take part:
+// visible, interactable, navigation not None, and the topmost raycast target at their centre
+// is the control or part of it (so an overlay that covers the screen keeps the focus on its
+// own buttons). With nothing usable selected, both pick the first such control in reading
+// order (top to bottom, then left to right). The focus is shown (FocusVisible) from a key
+// until the next pointer press. When the selected control disappears, the selection moves to
+// the control that appeared in its place (an on/off pair of buttons), or clears.
+//
+// The app decides which keys navigate: while a level is played the arrow keys steer instead.
 #pragma once
 
 #include <cstdint>
@@ -35,6 +46,8 @@ namespace engine {
 class World;
 class Selectable;
 class InputField;
+
+enum class MoveDirection { Left, Right, Up, Down };
 
 class EventSystem : public Component {
 public:
@@ -59,6 +72,16 @@ public:
     // all of them, topmost first.
     GameObject* RaycastTop(Vec2 screen) const;
     std::vector<GameObject*> RaycastAll(Vec2 screen) const;
+
+    // Keyboard and gamepad focus (see above). Both return whether a control was there to act on.
+    bool Navigate(MoveDirection direction);
+    bool Submit();
+    // Shows the focus on the first control in reading order (a screen that just came up).
+    bool FocusFirst();
+    // The controls Navigate and Submit choose from, in reading order.
+    std::vector<GameObject*> FocusTargets();
+    // The selection was made (or last moved) by a key or the gamepad: draw it highlighted.
+    bool FocusVisible() const;
 
     GameObject* selected() const { return selected_.Get(); }
     // Moves the selection (deselecting the previous element); null clears it.
@@ -97,9 +120,17 @@ private:
     void SelectNext();
     double Now() const;
     GameObject* LayoutAndHit(Vec2 screen);
+    struct FocusTarget {
+        GameObject* object;
+        ScreenRect rect;
+    };
+    std::vector<FocusTarget> ReachableTargets();
+    void FollowVanishedSelection();
 
     std::map<std::int64_t, PointerState> pointers_;
     Ref<GameObject> selected_;
+    ScreenRect selectedRect_;  // where the selection was last seen on screen
+    bool focusVisible_ = false;
 };
 
 // Hands the event to the world's EventSystem; false when there is none or it did not consume it.

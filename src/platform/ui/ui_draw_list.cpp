@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "platform/core/game_object.h"
+#include "platform/ui/event_system.h"
 #include "platform/ui/graphic.h"
 #include "platform/ui/image.h"
 #include "platform/ui/input_field.h"
@@ -203,6 +204,57 @@ struct Builder {
     }
 };
 
+// The key focus: a gold rim around the selected control, drawn just before it (so it frames
+// the control's own shape) and as wide as a few pixels of the screen's short side.
+void AddFocusRim(World& world, UiSystem& ui, const std::vector<UiElement>& elements, UiDrawList& out) {
+    EventSystem* es = EventSystem::Current(world);
+    if (!es || !es->FocusVisible()) return;
+    GameObject* sel = es->selected();
+    const UiElement* e = nullptr;
+    for (const UiElement& el : elements)
+        if (el.object == sel) e = &el;
+    if (!e || !e->rect) return;
+    ScreenFrame frame{&e->localToWorld, out.screenSize.y};
+    float scale = Len(frame.Map(0, 1) - frame.Map(0, 0));
+    if (!(scale > 1e-6f)) return;
+    float rimPixels = std::max(3.0f, 0.012f * std::min(out.screenSize.x, out.screenSize.y));
+    float grow = rimPixels / scale;
+    UiRect r = e->localRect;
+    r.x -= grow;
+    r.y -= grow;
+    r.width += 2 * grow;
+    r.height += 2 * grow;
+    const Color gold{1.0f, 0.84f, 0.15f, 1};
+    UiDrawList rim;
+    rim.screenSize = out.screenSize;
+    Builder b{world, rim, ui};
+    const Image* img = sel->GetComponent<Image>();
+    if (img && img->enabled() && img->sprite && img->sprite->texture) {
+        // The control's own picture in gold (its rounded corners, say), a little larger.
+        const Sprite& sp = *img->sprite;
+        UiUv uv;
+        sp.GetUv(uv.u0, uv.v0, uv.u1, uv.v1);
+        if (img->type == ImageType::Sliced && !sp.border.IsZero() && sp.texture->width > 0 && sp.texture->height > 0)
+            b.EmitSliced(*img, sp, frame, r, uv, gold);
+        else
+            b.Quad(frame, sel, r, sp.texture, uv, gold);
+    } else {
+        b.Quad(frame, sel, r, nullptr, {}, gold);
+    }
+    size_t at = out.commands.size();
+    for (size_t i = 0; i < out.commands.size() && at == out.commands.size(); ++i) {
+        const UiDrawCommand& c = out.commands[i];
+        const GameObject* src = c.kind == UiDrawKind::Quad ? out.quads[c.index].source : out.texts[c.index].source;
+        if (src == sel) at = i;
+    }
+    std::vector<UiDrawCommand> added;
+    for (UiQuad& q : rim.quads) {
+        added.push_back({UiDrawKind::Quad, uint32_t(out.quads.size())});
+        out.quads.push_back(std::move(q));
+    }
+    out.commands.insert(out.commands.begin() + static_cast<std::ptrdiff_t>(at), added.begin(), added.end());
+}
+
 }  // namespace
 
 void UiDrawList::Clear() {
@@ -277,6 +329,7 @@ void BuildUiDrawList(World& world, float screenWidth, float screenHeight, UiDraw
             }
         }
     }
+    AddFocusRim(world, ui, elements, out);
 }
 
 UiDrawList BuildUiDrawList(World& world, float screenWidth, float screenHeight) {

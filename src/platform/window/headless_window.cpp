@@ -39,6 +39,19 @@ public:
     void SetTitle(const std::string&) override {}
     void Rumble(float, float, int) override { ++rumbles_; }
     void Inject(const WindowEvent& e) override { pending_.push_back(e); }
+    bool PostTouch(WindowEventType type, std::int64_t finger, Vec2 pixels) override {
+        int id = fingers_.Of(0, finger, type == WindowEventType::PointerDown);
+        if (id < 0) return true;  // queued, and dropped as a finger that is not down
+        if (type == WindowEventType::PointerUp) fingers_.Lift(0, finger);
+        WindowEvent e;
+        e.type = type;
+        e.pointerId = id;
+        e.isTouch = true;
+        e.button = 1;
+        e.position = pixels;
+        pending_.push_back(e);
+        return true;
+    }
     void Resize(int w, int h) override {
         if (w > 0 && h > 0) size_ = {w, h};
     }
@@ -51,6 +64,7 @@ private:
     bool fullscreen_ = false, minimised_ = false, focused_ = true;
     int swaps_ = 0, rumbles_ = 0;
     std::vector<WindowEvent> pending_, polled_;
+    FingerIds fingers_;
 };
 
 }  // namespace

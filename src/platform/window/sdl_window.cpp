@@ -33,6 +33,9 @@ void ParseVersion(const std::string& v, int& major, int& minor) {
     std::sscanf(v.c_str() + i, "%d.%d", &major, &minor);
 }
 
+// The touch device id of fingers put into the queue by PostTouch (no real device has it).
+constexpr SDL_TouchID kPostedTouchDevice = 0x6861766f63;
+
 class SdlWindow final : public WindowBackend {
 public:
     ~SdlWindow() override {
@@ -134,6 +137,24 @@ public:
 
     void Swap() override { SDL_GL_SwapWindow(window_); }
 
+    void Wait(int ms) override { SDL_WaitEventTimeout(nullptr, std::max(0, ms)); }
+
+    bool PostTouch(WindowEventType type, std::int64_t finger, Vec2 pixels) override {
+        SDL_Event e{};
+        e.type = type == WindowEventType::PointerDown ? SDL_FINGERDOWN
+                 : type == WindowEventType::PointerUp ? SDL_FINGERUP
+                                                      : SDL_FINGERMOTION;
+        PixelSize d = Drawable();
+        e.tfinger.timestamp = SDL_GetTicks();
+        e.tfinger.touchId = kPostedTouchDevice;
+        e.tfinger.fingerId = finger;
+        e.tfinger.x = d.width > 0 ? pixels.x / float(d.width) : 0.0f;
+        e.tfinger.y = d.height > 0 ? pixels.y / float(d.height) : 0.0f;
+        e.tfinger.pressure = type == WindowEventType::PointerUp ? 0.0f : 1.0f;
+        e.tfinger.windowID = SDL_GetWindowID(window_);
+        return SDL_PushEvent(&e) == 1;
+    }
+
     PixelSize Drawable() const override {
         int w = 0, h = 0;
         SDL_GL_GetDrawableSize(window_, &w, &h);
@@ -219,20 +240,6 @@ private:
         return {x * sx, y * sy};
     }
 
-    int FingerPointer(SDL_FingerID finger, bool allocate) {
-        auto it = fingers_.find(finger);
-        if (it != fingers_.end()) return it->second;
-        if (!allocate) return -1;
-        int id = 1;
-        for (bool taken = true; taken; ) {
-            taken = false;
-            for (auto& [f, p] : fingers_)
-                if (p == id) { taken = true; ++id; break; }
-        }
-        fingers_[finger] = id;
-        return id;
-    }
-
     void Translate(const SDL_Event& e) {
         WindowEvent out;
         switch (e.type) {
@@ -255,8 +262,8 @@ private:
             case SDL_FINGERDOWN:
             case SDL_FINGERMOTION:
             case SDL_FINGERUP: {
-                int id = FingerPointer(e.tfinger.fingerId, e.type == SDL_FINGERDOWN);
-                if (id < 0) return;
+                int id = fingers_.Of(e.tfinger.touchId, e.tfinger.fingerId, e.type == SDL_FINGERDOWN);
+                if (id < 0) return;  // a finger that is not down: its press was lost or it lifted already
                 out.type = e.type == SDL_FINGERDOWN   ? WindowEventType::PointerDown
                            : e.type == SDL_FINGERUP ? WindowEventType::PointerUp
                                                     : WindowEventType::PointerMove;
@@ -265,7 +272,7 @@ private:
                 out.isTouch = true;
                 out.button = 1;
                 out.position = {e.tfinger.x * float(d.width), e.tfinger.y * float(d.height)};
-                if (e.type == SDL_FINGERUP) fingers_.erase(e.tfinger.fingerId);
+                if (e.type == SDL_FINGERUP) fingers_.Lift(e.tfinger.touchId, e.tfinger.fingerId);
                 break;
             }
             case SDL_KEYDOWN:
@@ -283,6 +290,10 @@ private:
                 SDL_GameController* pad = SDL_GameControllerOpen(e.cdevice.which);
                 if (!pad) return;
                 SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad));
+                if (pads_.count(id)) {
+                    SDL_GameControllerClose(pad);  // already open: SDL reports pads present at start-up again
+                    return;
+                }
                 pads_[id] = pad;
                 out.type = WindowEventType::GamepadAdded;
                 out.gamepadId = id;
@@ -348,7 +359,7 @@ private:
     GlInfo gl_;
     bool fullscreen_ = false, minimised_ = false, focused_ = true;
     std::vector<WindowEvent> events_;
-    std::map<SDL_FingerID, int> fingers_;
+    FingerIds fingers_;
     std::map<SDL_JoystickID, SDL_GameController*> pads_;
 };
 

@@ -84,6 +84,12 @@ const std::vector<WindowEvent>& Window::PollEvents() {
         if (e.type == WindowEventType::Quit) backend_->quitSeen = true;
     return events;
 }
+void Window::WaitEvents(int milliseconds) { if (backend_) backend_->Wait(milliseconds); }
+bool Window::PostTouch(WindowEventType type, std::int64_t finger, Vec2 pixels) {
+    bool pointer = type == WindowEventType::PointerDown || type == WindowEventType::PointerMove ||
+                   type == WindowEventType::PointerUp;
+    return backend_ && pointer && backend_->PostTouch(type, finger, pixels);
+}
 bool Window::QuitRequested() const { return backend_ && backend_->quitSeen; }
 void Window::SwapBuffers() { if (backend_) backend_->Swap(); }
 PixelSize Window::DrawableSize() const { return backend_ ? backend_->Drawable() : PixelSize{}; }

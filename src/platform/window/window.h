@@ -8,6 +8,7 @@
 // message names the version found and the one needed, so the app can print it and exit 1.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -72,6 +73,15 @@ public:
 
     // Pumps the device queue: events since the last call, oldest first. F11 also toggles fullscreen.
     const std::vector<WindowEvent>& PollEvents();
+    // Sleeps until the device queue has an event or `milliseconds` have passed (a minimised
+    // window idles here instead of drawing). The event stays queued for the next PollEvents.
+    void WaitEvents(int milliseconds);
+    // Puts a touch into the device queue as a touch screen would: the real backend pushes a
+    // finger event into SDL's queue, so it comes back through PollEvents like any finger (as a
+    // PointerDown/Move/Up with isTouch); the headless one queues the translated event. `type` is
+    // PointerDown, PointerMove or PointerUp; `finger` tells fingers apart; `pixels` is drawable
+    // pixels. False when the queue refused it or the type is not a pointer type.
+    bool PostTouch(WindowEventType type, std::int64_t finger, Vec2 pixels);
     bool QuitRequested() const;         // a Quit event has been seen
 
     void SwapBuffers();
