@@ -18,6 +18,7 @@ void RegisterCharactersTypes();  // characters/RegisterCharacters.cpp
 void RegisterExitTypes();        // exit/RegisterExit.cpp
 void RegisterUiManagerTypes();   // ui/RegisterUiManager.cpp
 void RegisterUiGameTypes();      // ui/RegisterUiGame.cpp
+void RegisterPauseMenuTypes();   // ui/PauseMenu.cpp; called by RegisterUiGameTypes
 void RegisterAudioTypes();       // audio/RegisterAudio.cpp
 // The settings menu, and the developer gate's password source (audio/RegisterAudioSettings.cpp);
 // called by RegisterAudioTypes.

@@ -8,6 +8,9 @@
 #include "flow/GameManager.h"
 #include "flow/LevelManager.h"
 #include "platform/core/world.h"
+#include "platform/input/input_axes.h"
+#include "platform/scene/services.h"
+#include "player/Player.h"
 #include "ui/UIManager.h"
 
 namespace {
@@ -19,6 +22,23 @@ const char* TypeName(LevelType t) {
         case LevelType::Museum: return "Museum";
     }
     return "Unknown";
+}
+
+// Devices in the order the report names them (and breaks ties).
+const char* const kDevices[5] = {"touch", "mouse", "keyboard", "gamepad", "bot"};
+
+// The device supplying the joystick axes now: an index into kDevices, or -1.
+int SteeringDevice() {
+    const engine::InputAxes& axes = engine::InputAxesInstance();
+    switch (axes.ActiveSource()) {
+        case engine::InputSource::Joystick:
+            return axes.Joystick().PointerId() == engine::kMousePointerId ? 1 : 0;
+        case engine::InputSource::Keyboard: return 2;
+        case engine::InputSource::Gamepad: return 3;
+        case engine::InputSource::Script: return 4;
+        case engine::InputSource::None: break;
+    }
+    return -1;
 }
 
 }  // namespace
@@ -39,6 +59,11 @@ std::string AttemptReport::ToJsonLine() const {
     s += ",\"frames\":" + std::to_string(frames);
     s += ",\"wall_ms\":";
     s += wall;
+    char path[64];
+    std::snprintf(path, sizeof path, "%.2f", playerPathM);
+    s += ",\"player_path_m\":";
+    s += path;
+    s += ",\"input\":" + nlohmann::json(input).dump();
     s += "}";
     return s;
 }
@@ -57,6 +82,9 @@ std::optional<AttemptReport> AttemptReport::FromJsonLine(const std::string& line
         r.simSeconds = j.at("sim_seconds").get<double>();
         r.frames = j.at("frames").get<int64_t>();
         r.wallMs = j.at("wall_ms").get<double>();
+        // Lines written before these two existed still read.
+        r.playerPathM = j.value("player_path_m", 0.0);
+        r.input = j.value("input", std::string("none"));
     } catch (const nlohmann::json::exception&) {
         return std::nullopt;
     }
@@ -106,6 +134,9 @@ void AttemptTracker::StartAttempt(engine::World& w) {
     startTime_ = w.time().time;
     startFrame_ = w.time().frameCount;
     wallAccumMs_ = 0;
+    pathM_ = 0;
+    havePlayer_ = false;
+    for (double& s : steerSeconds_) s = 0;
     last_ = Read(w);
     open_ = true;
 }
@@ -119,6 +150,14 @@ void AttemptTracker::Finish(const std::string& result) {
     current_.money = last_.money;
     current_.damage = last_.damage;
     current_.wallMs = wallAccumMs_;
+    current_.playerPathM = pathM_;
+    current_.input = "none";
+    double most = 0;
+    for (int i = 0; i < 5; ++i)
+        if (steerSeconds_[i] > most) {
+            most = steerSeconds_[i];
+            current_.input = kDevices[i];
+        }
     reports_.push_back(current_);
     if (writing_) {
         file_ << current_.ToJsonLine() << "\n";
@@ -141,8 +180,28 @@ bool AttemptTracker::AfterFrame(engine::World& w) {
         StartAttempt(w);
         return finished;
     }
-    if (open_) last_ = Read(w);
+    if (open_) {
+        last_ = Read(w);
+        TrackPlayer(w);
+    }
     return false;
+}
+
+void AttemptTracker::TrackPlayer(engine::World& w) {
+    Player* p = Player::Instance();
+    GameManager* gm = GameManager::Instance();
+    if (!p || !gm) return;
+    engine::Vec3 pos = p->transform().position();
+    bool free = gm->isGameStart && !gm->isPlayerCatch && !gm->isLevelComplete && !p->stopMove;
+    if (free && havePlayer_) {
+        float step = std::hypot(pos.x - lastX_, pos.z - lastZ_);
+        if (step < 1.0f) pathM_ += step;  // a metre within one frame is a placement, not a walk
+    }
+    lastX_ = pos.x;
+    lastZ_ = pos.z;
+    havePlayer_ = true;
+    if (!free) return;
+    if (int device = SteeringDevice(); device >= 0) steerSeconds_[device] += w.time().deltaTime;
 }
 
 bool AttemptTracker::TimedOut(const engine::World& w) const {

@@ -3,7 +3,14 @@
 // or the time cap), and writes one JSON line per attempt:
 //
 //   {"level_index":2,"level_number":3,"level_type":"CarShowroom","result":"win","money":20,
-//    "damage":2,"sim_seconds":31.42,"frames":2828,"wall_ms":96.1}
+//    "damage":2,"sim_seconds":31.42,"frames":2828,"wall_ms":96.1,"player_path_m":48.31,
+//    "input":"touch"}
+//
+// player_path_m is how far the player walked (on the ground plane, while free to move; being
+// carried off by the exit does not count). input names the device that steered for the
+// longest game time: "touch" (the floating joystick under a finger), "mouse" (the joystick under
+// the mouse), "keyboard", "gamepad", "bot" (axes set by the headless bot or a replay), or "none"
+// when nothing steered. The bot in a window steers with a finger, so it reports "touch".
 #pragma once
 
 #include <chrono>
@@ -27,6 +34,8 @@ struct AttemptReport {
     double simSeconds = 0;    // game time from the scene load to the end
     int64_t frames = 0;
     double wallMs = 0;        // real time the frames took (the reload that ends the attempt included)
+    double playerPathM = 0;   // metres walked
+    std::string input = "none";  // the device that steered most
 
     std::string ToJsonLine() const;
     // Reads a line written by ToJsonLine; nullopt for anything else.
@@ -64,6 +73,8 @@ private:
         bool won = false, lost = false;
         int money = 0, damage = 0;
     };
+    // The walked path and who steered, over one frame.
+    void TrackPlayer(engine::World& w);
     void StartAttempt(engine::World& w);
     void Finish(const std::string& result);
     Snapshot Read(engine::World& w) const;
@@ -81,4 +92,8 @@ private:
     int64_t startFrame_ = 0;
     double wallAccumMs_ = 0;
     std::chrono::steady_clock::time_point frameStart_;
+    double pathM_ = 0;
+    bool havePlayer_ = false;
+    float lastX_ = 0, lastZ_ = 0;
+    double steerSeconds_[5] = {};  // touch, mouse, keyboard, gamepad, bot
 };

@@ -77,16 +77,23 @@ void WindowInput::Pause(World& w, bool showFocus) {
     }
 }
 
-void WindowInput::BeginFrame(World& w, PixelSize drawable) {
+void WindowInput::FitPlayArea(PixelSize drawable) {
     FloatingJoystick& joystick = InputAxesInstance().Joystick();
     float width = float(std::max(0, drawable.width)), height = float(std::max(0, drawable.height));
     joystick.SetPlayArea({0, 0, width, height});
     // Full deflection a tenth of the short side away from the press (54 px at 540 x 960).
     joystick.SetRadius(std::max(8.0f, std::min(width, height) * 0.1f));
+}
+
+void WindowInput::BeginFrame(World& w, PixelSize drawable) {
+    FitPlayArea(drawable);
+    FloatingJoystick& joystick = InputAxesInstance().Joystick();
     if (w.SceneLoadCount() != sceneLoads_) {
         if (sceneLoads_ >= 0) joystick.Release();
         sceneLoads_ = w.SceneLoadCount();
     }
+    // However the overlay came up (a key, its button, the focus), the game under it is not steered.
+    if (joystick.IsHeld() && Paused(w)) joystick.Release();
 }
 
 void WindowInput::LetGo(World& w) {
@@ -121,9 +128,9 @@ void WindowInput::Handle(World& w, const WindowEvent& e) {
             LetGo(w);
             if (!Paused(w)) Pause(w, false);
             break;
+        case WindowEventType::Resized: FitPlayArea({e.width, e.height}); break;
         case WindowEventType::FocusGained:
-        case WindowEventType::Restored:
-        case WindowEventType::Resized: break;  // the play area follows in BeginFrame
+        case WindowEventType::Restored: break;  // a pause stays until the player resumes
         case WindowEventType::Quit: w.RequestQuit(); break;
     }
 }

@@ -40,6 +40,7 @@ public:
     static void Pause(engine::World& w, bool showFocus);
 
 private:
+    static void FitPlayArea(engine::PixelSize drawable);
     void HandlePointer(engine::World& w, const engine::WindowEvent& e);
     void HandleKey(engine::World& w, const engine::WindowEvent& e);
     void HandleGamepadButton(engine::World& w, const engine::WindowEvent& e);

@@ -1,6 +1,7 @@
 #include "ui/PauseMenu.h"
 
 #include "audio/AudioManager.h"
+#include "game_library.h"
 #include "platform/base/log.h"
 #include "platform/core/registry.h"
 #include "platform/scene/audio_components.h"

@@ -1,4 +1,4 @@
-// Declares the result screen and the HUD label components with their content fields and the
+// Declares the result screen, the HUD label components and the pause overlay with their content fields and the
 // operations their tweens and timed calls name.
 #include "game_library.h"
 #include "platform/core/registry.h"
@@ -8,8 +8,6 @@
 #include "ui/LevelComplete.h"
 #include "ui/LevelCounter.h"
 #include "ui/PerformanceCounter.h"
-
-void RegisterPauseMenuTypes();
 
 void RegisterUiGameTypes() {
     auto& r = engine::Registry::Get();

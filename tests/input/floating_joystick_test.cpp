@@ -127,12 +127,15 @@ TEST(FloatingJoystick, RepeatedPressOfTheSameFingerStartsOver) {
     EXPECT_EQ(j.Axes(), Vec2(0, 0));
 }
 
-TEST(FloatingJoystick, NonFinitePositionsAreIgnored) {
+TEST(FloatingJoystick, NonFinitePositionsAreIgnoredButTheirLiftStillLetsGo) {
     FloatingJoystick j(Def());
     j.HandlePointer(Down(1, 400, 400));
     EXPECT_FALSE(j.HandlePointer(Move(1, NAN, 400)));
     EXPECT_FALSE(j.HandlePointer(Down(2, INFINITY, 400)));
     EXPECT_EQ(j.Axes(), Vec2(0, 0));
+    PointerEvent lift{PointerPhase::Up, 1, {NAN, NAN}};
+    EXPECT_TRUE(j.HandlePointer(lift)) << "a lift reported without a position still ends the finger";
+    EXPECT_FALSE(j.IsHeld());
 }
 
 TEST(FloatingJoystick, BadRadiusKeepsAUsableOne) {

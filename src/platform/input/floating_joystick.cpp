@@ -21,7 +21,9 @@ void FloatingJoystick::SetRadius(float radiusPixels) {
 static bool Finite(Vec2 p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
 bool FloatingJoystick::HandlePointer(const PointerEvent& event) {
-    if (!Finite(event.position)) return false;
+    // A lift ends the finger wherever it is reported; a press or move needs a real position.
+    bool lift = event.phase == PointerPhase::Up || event.phase == PointerPhase::Cancel;
+    if (!lift && !Finite(event.position)) return false;
     switch (event.phase) {
         case PointerPhase::Down:
             // A second finger does not steal the joystick; a repeated press of the same finger
