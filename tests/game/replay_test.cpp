@@ -96,19 +96,52 @@ TEST(Attempts, ReportLinesCarryEveryFieldAndReadBack) {
     r.simSeconds = 31.41666;
     r.frames = 2828;
     r.wallMs = 96.25;
+    r.playerPathM = 48.314;
+    r.input = "gamepad";
     std::string line = r.ToJsonLine();
     auto j = nlohmann::json::parse(line);
     for (const char* key : {"level_index", "level_number", "level_type", "result", "money", "damage", "sim_seconds",
-                            "frames", "wall_ms"})
+                            "frames", "wall_ms", "player_path_m", "input"})
         EXPECT_TRUE(j.contains(key)) << key;
-    EXPECT_EQ(j.size(), 9u);
+    EXPECT_EQ(j.size(), 11u);
     auto back = AttemptReport::FromJsonLine(line);
     ASSERT_TRUE(back);
     EXPECT_EQ(back->levelType, "Museum");
     EXPECT_EQ(back->frames, 2828);
     EXPECT_NEAR(back->simSeconds, 31.4167, 1e-9);
+    EXPECT_NEAR(back->playerPathM, 48.31, 1e-9);
+    EXPECT_EQ(back->input, "gamepad");
+    // A line from before the walked path and the device were reported still reads.
+    auto old = AttemptReport::FromJsonLine(
+        R"({"level_index":0,"level_number":1,"level_type":"Painting","result":"win","money":10,"damage":2,)"
+        R"("sim_seconds":17.1,"frames":1544,"wall_ms":24.4})");
+    ASSERT_TRUE(old);
+    EXPECT_EQ(old->input, "none");
     EXPECT_FALSE(AttemptReport::FromJsonLine("{\"level_index\": 1}"));
     EXPECT_FALSE(AttemptReport::FromJsonLine("nonsense"));
+}
+
+TEST(Attempts, TheReportNamesWhoSteeredAndHowFarThePlayerWalked) {
+    havoc_test::TempDir tmp;
+    Options bot = gametest::BaseOptions(tmp);
+    bot.autoplay = "win";
+    auto played = gametest::Play(bot);
+    ASSERT_EQ(played.size(), 1u);
+    EXPECT_EQ(played[0].result, "win");
+    EXPECT_EQ(played[0].input, "bot");
+    // The tutorial's two paintings and the lift lie well apart: the walk is tens of metres.
+    EXPECT_GT(played[0].playerPathM, 25.0);
+    EXPECT_LT(played[0].playerPathM, 200.0);
+
+    Options idle = gametest::BaseOptions(tmp);
+    idle.dataDir = tmp.str() + "/idle";
+    idle.report = tmp.str() + "/idle.jsonl";
+    idle.maxSeconds = 3;
+    auto nobody = gametest::Play(idle);
+    ASSERT_EQ(nobody.size(), 1u);
+    EXPECT_EQ(nobody[0].result, "timeout");
+    EXPECT_EQ(nobody[0].input, "none");
+    EXPECT_EQ(nobody[0].playerPathM, 0.0);
 }
 
 // The tutorial's first damage: the camera leaves the player, rises to (x, 8, 10) and looks at

@@ -13,7 +13,7 @@
 //    reads -1, 0 or 1 at once;
 //  - script: each axis clamped to -1..1, taken as given.
 //
-// Headless as it stands: events come from the window layer (sdl_input.h) or are injected by tests
+// Headless as it stands: events come from the window layer (routed by the app) or are injected by tests
 // and bots. Depends on engine_base (logging) and the other headers of this folder.
 #pragma once
 

@@ -97,7 +97,7 @@ public:
     void SetTitle(const std::string& title);
 
     // Sees every native event (an SDL_Event*) before it is translated, for device layers that
-    // read SDL directly (the input piece's SdlInput). Real backend only.
+    // read SDL directly. Real backend only.
     void SetNativeEventHandler(std::function<void(const void* nativeEvent)> handler);
 
     // Gamepad rumble for haptics: strengths 0..1 for the low and high frequency motors.
