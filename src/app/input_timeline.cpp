@@ -46,6 +46,7 @@ bool InputTimeline::Save(const std::string& path, const Header& h, std::string& 
     j["level_index"] = h.levelIndex ? nlohmann::ordered_json(*h.levelIndex) : nlohmann::ordered_json(nullptr);
     j["max_seconds"] = h.maxSeconds;
     j["autoplay"] = h.autoplay;
+    j["screen"] = {h.screenWidth, h.screenHeight};
     j["frames"] = frames_;
     auto axes = nlohmann::ordered_json::array();
     for (auto& a : axes_) axes.push_back({a.frame, a.h, a.v});
@@ -83,6 +84,15 @@ bool InputTimeline::Load(const std::string& path, std::string& error) {
         if (!j.at("level_index").is_null()) header_.levelIndex = j.at("level_index").get<int>();
         header_.maxSeconds = j.at("max_seconds").get<double>();
         header_.autoplay = j.at("autoplay").get<std::string>();
+        if (j.contains("screen")) {  // timelines from before it was saved were made at 1080 x 1920
+            const auto& sc = j.at("screen");
+            if (!sc.is_array() || sc.size() != 2) return bad("\"screen\" is not [width, height]");
+            header_.screenWidth = sc[0].get<float>();
+            header_.screenHeight = sc[1].get<float>();
+            if (!(header_.screenWidth >= 1 && header_.screenHeight >= 1 && header_.screenWidth < 1e5f &&
+                  header_.screenHeight < 1e5f))
+                return bad("\"screen\" is not a usable size");
+        }
         frames_ = j.at("frames").get<int64_t>();
         axes_.clear();
         taps_.clear();

@@ -20,6 +20,8 @@ public:
         std::optional<int> levelIndex;
         double maxSeconds = 180;
         std::string autoplay;
+        // The screen the taps' positions are on (pixels); a replay on another screen scales them.
+        float screenWidth = 1080, screenHeight = 1920;
     };
 
     void Record(int64_t frame, const BotInput& in);

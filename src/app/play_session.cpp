@@ -8,6 +8,7 @@
 #include "platform/input/input_axes.h"
 #include "platform/scene/services.h"
 #include "platform/ui/ui.h"
+#include "platform/ui/ui_layout.h"
 
 namespace {
 constexpr float kFrameSeconds = 1.0f / 90.0f;
@@ -78,8 +79,13 @@ void PlaySession::Apply(const BotInput& in) {
             fingers_->Post(in);
         } else {
             engine::input::SetScriptedAxes(in.horizontal, in.vertical);
+            // The taps were recorded on another screen: put them where the same control is here.
             BotInput taps = in;
             taps.horizontal = taps.vertical = 0;
+            engine::PixelSize d = window_->DrawableSize();
+            const auto& h = replay_.header();
+            for (auto& p : taps.pointers)
+                p.position = {p.position.x * float(d.width) / h.screenWidth, p.position.y * float(d.height) / h.screenHeight};
             fingers_->Post(taps);
         }
         return;
@@ -140,6 +146,9 @@ void PlaySession::Stop() {
         h.levelIndex = options_.levelIndex;
         h.maxSeconds = options_.maxSeconds;
         h.autoplay = options_.autoplay;
+        engine::Vec2 screen = engine::UiScreenSize(world());
+        h.screenWidth = screen.x;
+        h.screenHeight = screen.y;
         std::string err;
         if (!record_.Save(options_.record, h, err)) engine::log::Error(err);
     }

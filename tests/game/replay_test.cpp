@@ -58,6 +58,8 @@ TEST(Replay, MalformedTimelinesAreRefused) {
         {"bad phase", R"({"format": "havoc-input", "version": 1, "seed": 1, "attempts": 1, "level_index": null,
                           "max_seconds": 10, "autoplay": "", "frames": 10, "axes": [], "taps": [[1, "poke", 1, 2, 3]]})"},
         {"missing key", R"({"format": "havoc-input", "version": 1, "seed": 1})"},
+        {"bad screen", R"({"format": "havoc-input", "version": 1, "seed": 1, "attempts": 1, "level_index": null,
+                          "max_seconds": 10, "autoplay": "", "screen": [0, 1920], "frames": 10, "axes": [], "taps": []})"},
     };
     for (auto& [name, text] : cases) {
         SCOPED_TRACE(name);

@@ -157,4 +157,28 @@ INSTANTIATE_TEST_SUITE_P(Window, BotThroughTheWindow,
                          ::testing::Values(BotCase{"win", "win"}, BotCase{"lose", "loss"}),
                          [](const auto& info) { return std::string(info.param.mode); });
 
+TEST(WindowedPlay, AHeadlessRecordingReplaysInTheWindowToTheSameEnd) {
+    HAVOC_REQUIRE_DISPLAY();
+    havoc_test::TempDir dir;
+    std::string timeline = dir.str() + "/input.json", first = dir.str() + "/first.jsonl";
+    std::string record = std::string(HAVOC_BINARY_DIR) + "/havoc --headless --autoplay lose --record " + timeline +
+                         " --report " + first + " --data-dir " + dir.str() + "/headless --content " +
+                         HAVOC_SOURCE_DIR + "/content > " + dir.str() + "/record.txt 2>&1";
+    ASSERT_EQ(std::system(record.c_str()), 0) << Slurp(dir.str() + "/record.txt");
+    std::string second = dir.str() + "/second.jsonl";
+    // Recorded on the headless 1080 x 1920 screen, replayed in a 270 x 480 window: the taps land
+    // on the same buttons.
+    Game game(dir, "--input " + timeline + " --report " + second);
+    std::optional<int> rc = game.Wait(120);
+    ASSERT_TRUE(rc.has_value()) << game.Output();
+    EXPECT_EQ(*rc, 0) << game.Output();
+    std::vector<AttemptReport> a = Reports(first), b = Reports(second);
+    ASSERT_EQ(a.size(), 1u);
+    ASSERT_EQ(b.size(), 1u) << game.Output();
+    EXPECT_EQ(b[0].result, a[0].result);
+    EXPECT_EQ(b[0].frames, a[0].frames);
+    EXPECT_EQ(b[0].damage, a[0].damage);
+    EXPECT_NEAR(b[0].playerPathM, a[0].playerPathM, 0.011);
+}
+
 }  // namespace

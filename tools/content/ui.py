@@ -177,6 +177,6 @@ def pause_overlay():
             ui_text("Title", ui_rect((0.5, 1), (0.5, 1), (0, -120), (700, 150)), "PAUSED", 110,
                     (0.2, 0.22, 0.3, 1), shadow=False),
             ui_button("ResumeButton", ui_rect((0.5, 1), (0.5, 1), (0, -310), (600, 160)), "RESUME",
-                      (0.2, 0.7, 0.4, 1), [call("~", "Resume", "PauseMenu")], 72),
+                      (1.0, 0.45, 0.25, 1), [call("~", "Resume", "PauseMenu")], 72),
         ] + switch("Sound", -500, "SOUND", "MuteToggle") + switch("Vibration", -670, "VIBRATION", "VibrateToggle")),
     ])
