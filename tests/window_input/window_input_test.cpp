@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/report.h"
 #include "app/window_input.h"
 #include "flow/GameManager.h"
 #include "game_library.h"
@@ -47,6 +48,7 @@ protected:
         def.width = width;
         def.height = height;
         ASSERT_TRUE(win.Open(def));
+        tracker.Begin(w());
         Frames(30);  // the level is up and the prompt pulses
     }
     void SetUp() override { Open(); }
@@ -59,7 +61,9 @@ protected:
         SetUiScreenSize(w(), float(d.width), float(d.height));
         input.BeginFrame(w(), d);
         for (const WindowEvent& e : win.PollEvents()) input.Handle(w(), e);
+        tracker.BeforeFrame();
         w().Step(kFrame, realSeconds);
+        tracker.AfterFrame(w());
     }
     void Frames(int n) {
         for (int i = 0; i < n; ++i) Frame();
@@ -142,6 +146,7 @@ protected:
     std::unique_ptr<havoc_test::TestWorld> tw;
     Window win;
     WindowInput input;
+    AttemptTracker tracker{0};
 };
 
 // --- A press reaches the joystick --------------------------------------------------------------
@@ -416,6 +421,118 @@ TEST_F(WindowedGame, AKeyHeldAcrossAChangeOfScreenIsNotStuck) {
     Frames(30);
     EXPECT_EQ(Axes(), (Vec2{0, 0}));
 }
+
+TEST_F(WindowedGame, TheDpadAndTheStickMoveTheFocusInMenusAndAPresses) {
+    EventSystem* es = EventSystem::Current(w());
+    Pad("dpdown");
+    Pad("dpdown", false);
+    Frame();
+    ASSERT_NE(es->selected(), nullptr);
+    EXPECT_EQ(es->selected()->name, "TapToStart");
+    Stick(0, 0.9f);  // pushed down (the pad's y grows downwards)
+    Frame();
+    std::string row = es->selected()->name;
+    EXPECT_EQ(es->selected()->transform().parent()->gameObject().name, "Settings") << row;
+    Stick(0, 1.0f);  // still held: the focus moves once
+    Frame();
+    EXPECT_EQ(es->selected()->name, row);
+    Stick(0.9f, 0);
+    Frame();
+    EXPECT_NE(es->selected()->name, row) << "the stick to the right moves along the row";
+    Stick(0, 0);
+    Frame();
+    Stick(0, -0.9f);
+    Frame();
+    EXPECT_EQ(es->selected()->name, "TapToStart");
+    Stick(0, 0);
+    Pad("a");
+    Frames(2);
+    EXPECT_TRUE(GameManager::Instance()->isGameStart);
+}
+
+TEST_F(WindowedGame, EnterOnTheGameOverPanelPressesRetry) {
+    StartLevel();
+    UIManager::Instance()->OnGameOver();
+    Frames(30);
+    int loads = w().SceneLoadCount();
+    std::vector<std::string> targets;
+    for (GameObject* go : EventSystem::Current(w())->FocusTargets()) targets.push_back(go->name);
+    EXPECT_EQ(targets, std::vector<std::string>{"RetryButton"}) << "the panel covers the HUD's pause button";
+    Tap("Return");
+    Frames(2);
+    EXPECT_EQ(w().SceneLoadCount(), loads + 1) << "Retry reloads the level";
+}
+
+struct DeviceCase {
+    const char* name;
+    void (*steer)(WindowedGame&);
+    const char* reported;
+};
+void PrintTo(const DeviceCase& c, std::ostream* os) { *os << c.name; }
+
+class SteeringDevice : public WindowedGame, public ::testing::WithParamInterface<DeviceCase> {
+public:
+    using WindowedGame::Frames;
+    using WindowedGame::Key;
+    using WindowedGame::Pointer;
+    using WindowedGame::Stick;
+};
+
+TEST_P(SteeringDevice, TheReportNamesTheDeviceThatSteeredMost) {
+    StartLevel();
+    // A little of the keyboard first, then mostly the device of the case.
+    Key("D", true);
+    Frames(20);
+    Key("D", false);
+    GetParam().steer(*this);
+    tracker.FinishOpen(w());
+    ASSERT_FALSE(tracker.reports().empty());
+    EXPECT_EQ(tracker.reports().back().input, GetParam().reported);
+    EXPECT_GT(tracker.reports().back().playerPathM, 1.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Window, SteeringDevice,
+    ::testing::Values(
+        DeviceCase{"Finger",
+                   [](WindowedGame& g) {
+                       auto& d = static_cast<SteeringDevice&>(g);
+                       d.Pointer(WindowEventType::PointerDown, 1, {270, 600}, true);
+                       d.Pointer(WindowEventType::PointerMove, 1, {270, 550}, true);
+                       d.Frames(90);
+                       d.Pointer(WindowEventType::PointerUp, 1, {270, 550}, true);
+                       d.Frames(2);
+                   },
+                   "touch"},
+        DeviceCase{"Mouse",
+                   [](WindowedGame& g) {
+                       auto& d = static_cast<SteeringDevice&>(g);
+                       d.Pointer(WindowEventType::PointerDown, kMouseWindowPointer, {270, 600}, false);
+                       d.Pointer(WindowEventType::PointerMove, kMouseWindowPointer, {270, 550}, false);
+                       d.Frames(90);
+                       d.Pointer(WindowEventType::PointerUp, kMouseWindowPointer, {270, 550}, false);
+                       d.Frames(2);
+                   },
+                   "mouse"},
+        DeviceCase{"Gamepad",
+                   [](WindowedGame& g) {
+                       auto& d = static_cast<SteeringDevice&>(g);
+                       d.Stick(0, -1);
+                       d.Frames(90);
+                       d.Stick(0, 0);
+                       d.Frames(2);
+                   },
+                   "gamepad"},
+        DeviceCase{"Keyboard",
+                   [](WindowedGame& g) {
+                       auto& d = static_cast<SteeringDevice&>(g);
+                       d.Key("W", true);
+                       d.Frames(90);
+                       d.Key("W", false);
+                       d.Frames(2);
+                   },
+                   "keyboard"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // --- Pause -----------------------------------------------------------------------------------
 

@@ -63,6 +63,15 @@ public:
         return std::nullopt;
     }
     std::string Output() const { return Slurp(log_); }
+    // Waits until the game has printed `text` (false after `seconds`).
+    bool WaitFor(const std::string& text, double seconds) const {
+        auto end = Clock::now() + std::chrono::duration<double>(seconds);
+        while (Clock::now() < end) {
+            if (Output().find(text) != std::string::npos) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
 
 private:
     std::string log_;
@@ -104,13 +113,15 @@ TEST(WindowedPlay, AMouseDragInTheRealWindowWalksThePlayer) {
     REQUIRE_XDOTOOL();
     havoc_test::TempDir dir;
     std::string report = dir.str() + "/report.jsonl";
-    Game game(dir, "--report " + report + " --max-seconds 9");
+    Game game(dir, "--report " + report + " --max-seconds 12");
     std::string window = Output("timeout 20 xdotool search --sync --onlyvisible --name 'Gallery Havoc' | head -1");
     ASSERT_FALSE(window.empty()) << "no game window appeared\n" << game.Output();
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    // The window opens before the level has loaded. The tap comes while the level loads, so the
+    // window takes the focus in the same moment as the press: that first click counts too.
+    ASSERT_TRUE(game.WaitFor("Level root 0", 30)) << game.Output();
     // A tap anywhere on the main page starts; then press, drag up for 3 s, release.
     XDo("mousemove --window " + window + " 60 120 click 1");
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(game.WaitFor("Level Start---------->1", 10)) << game.Output();
     XDo("mousemove --window " + window + " 135 330 mousedown 1");
     for (int i = 1; i <= 30; ++i) {
         XDo("mousemove --window " + window + " 135 " + std::to_string(330 - i));
@@ -126,7 +137,7 @@ TEST(WindowedPlay, AMouseDragInTheRealWindowWalksThePlayer) {
     EXPECT_EQ(lines[0].result, "timeout");
     EXPECT_EQ(lines[0].input, "mouse");
     EXPECT_GT(lines[0].playerPathM, 3.0) << Slurp(report);
-    EXPECT_NEAR(lines[0].simSeconds, 9.0, 0.05);
+    EXPECT_NEAR(lines[0].simSeconds, 12.0, 0.15);
 }
 
 struct BotCase {

@@ -97,7 +97,8 @@ def t_ui():
         ui_text("MoneyText", ui_rect((0, 0), (1, 1), (60, 0), (-120, 0)), "0", 70, align="MiddleCenter"),
     ])
     burst = ui("MoneyBurst", ui_rect((0.5, 0.5), (0.5, 0.5), (0, 150), (10, 10)), children=coins)
-    game_over = ui("GameOver", ui_rect((0, 0), (1, 1), (0, 0), (0, 0)), [ui_image((0.05, 0.02, 0.05, 0.6))],
+    # The result panels cover the HUD: presses and the key focus stay on their own buttons.
+    game_over = ui("GameOver", ui_rect((0, 0), (1, 1), (0, 0), (0, 0)), [ui_image((0.05, 0.02, 0.05, 0.6), raycast=True)],
                    active=False, scale=0.6, children=[
         ui("Box", ui_rect((0.5, 0.5), (0.5, 0.5), (0, 80), (860, 760)), [ui_image((0.95, 0.93, 0.9, 1), "rounded")], [
             ui_text("Title", ui_rect((0.5, 1), (0.5, 1), (0, -140), (800, 160)), "BUSTED!", 130,
@@ -110,7 +111,7 @@ def t_ui():
     stars = [ui("Star%d" % i, ui_rect((0.5, 1), (0.5, 1), ((i - 1) * 210, -230 if i == 1 else -270), (180, 180)),
                 [ui_image((0, 0, 0, 1), "star")]) for i in range(3)]
     complete = ui("LevelComplete", ui_rect((0, 0), (1, 1), (0, 0), (0, 0)), [
-        ui_image((0.02, 0.05, 0.1, 0.55)),
+        ui_image((0.02, 0.05, 0.1, 0.55), raycast=True),
         {"type": "LevelComplete", "bg": ref("~/LevelComplete/BG"), "_Slider": ref("~/LevelComplete/BG/DamageBar", "Slider"),
          "stars": [ref("~/LevelComplete/BG/Star%d" % i, "Image") for i in range(3)],
          "totalDamageText": ref("~/LevelComplete/BG/DamageText", "Text"),
