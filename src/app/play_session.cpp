@@ -19,12 +19,12 @@ bool WantsAttempts(const Options& o) {
 }
 
 PlaySession::PlaySession() = default;
+PlaySession::~PlaySession() { Stop(); }
 
 void PlaySession::UseWindow(engine::Window* window, std::function<void()> pump) {
     window_ = window;
     pump_ = std::move(pump);
 }
-PlaySession::~PlaySession() { Stop(); }
 
 bool PlaySession::Start(const Options& o, const char* argv0, std::string& error) {
     options_ = o;
@@ -72,22 +72,23 @@ bool PlaySession::Start(const Options& o, const char* argv0, std::string& error)
     return true;
 }
 
-void PlaySession::Apply(const BotInput& in) {
+void PlaySession::Apply(const BotInput& given) {
+    BotInput in = given;
+    engine::Vec2 here = engine::UiScreenSize(world());
+    if (window_) here = {float(window_->DrawableSize().width), float(window_->DrawableSize().height)};
+    const auto& h = replay_.header();
+    if (replaying_ && (here.x != h.screenWidth || here.y != h.screenHeight)) {
+        // The taps were recorded on another screen: put them where the same control is here.
+        for (auto& p : in.pointers)
+            p.position = {p.position.x * here.x / h.screenWidth, p.position.y * here.y / h.screenHeight};
+    }
     if (fingers_) {
         // Through the window: the bot steers with a finger; a replay keeps its recorded axes.
-        if (bot_) {
-            fingers_->Post(in);
-        } else {
+        if (!bot_) {
             engine::input::SetScriptedAxes(in.horizontal, in.vertical);
-            // The taps were recorded on another screen: put them where the same control is here.
-            BotInput taps = in;
-            taps.horizontal = taps.vertical = 0;
-            engine::PixelSize d = window_->DrawableSize();
-            const auto& h = replay_.header();
-            for (auto& p : taps.pointers)
-                p.position = {p.position.x * float(d.width) / h.screenWidth, p.position.y * float(d.height) / h.screenHeight};
-            fingers_->Post(taps);
+            in.horizontal = in.vertical = 0;
         }
+        fingers_->Post(in);
         return;
     }
     engine::input::SetScriptedAxes(in.horizontal, in.vertical);

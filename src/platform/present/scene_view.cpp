@@ -343,8 +343,9 @@ void SceneView::DrawUi(World& w, const FloatingJoystick* joystick) {
         }
     }
     if (joystick && joystick->IsVisible()) {
+        // The ring is as wide as the knob can travel, so the knob at the rim is full deflection.
         Vec2 b = joystick->BasePosition(), k = joystick->KnobPosition();
-        float rb = 110 * vp.x / 1080.f, rk = 55 * vp.x / 1080.f;
+        float rb = joystick->Def().radius, rk = rb * 0.5f;
         device_.DrawUiQuad(UiQuadDraw{{b.x - rb, b.y - rb, 2 * rb, 2 * rb}, device_.CircleTexture(), {0, 0, 1, 1},
                                       Color{1, 1, 1, 0.35f}});
         device_.DrawUiQuad(UiQuadDraw{{k.x - rk, k.y - rk, 2 * rk, 2 * rk}, device_.CircleTexture(), {0, 0, 1, 1},
