@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <thread>
 #include <vector>
@@ -56,6 +57,28 @@ int OpenWindow(const Options& o, Window& win, bool hidden) {
     return 0;
 }
 
+// Starts the game: a play session (the bot, a replay, reports; in `window` when given, with
+// `pump` between its input and its step) or a plain one. Null, with the reason printed, when it
+// could not start.
+World* StartGame(const Options& o, const char* argv0, bool attempts, Window* window, std::function<void()> pump,
+                 std::unique_ptr<PlaySession>& play, Session& plain) {
+    if (attempts) {
+        play = std::make_unique<PlaySession>();
+        if (window) play->UseWindow(window, std::move(pump));
+        std::string err;
+        if (!play->Start(o, argv0, err)) {
+            std::cerr << "havoc: " << err << "\n";
+            return nullptr;
+        }
+        return &play->world();
+    }
+    if (!plain.Start(o, argv0)) {
+        plain.Stop();
+        return nullptr;
+    }
+    return &plain.world();
+}
+
 int RunScreenshot(const Options& o, const char* argv0) {
     Window win;
     if (int rc = OpenWindow(o, win, true)) return rc;
@@ -64,19 +87,8 @@ int RunScreenshot(const Options& o, const char* argv0) {
     // With --autoplay the bot plays up to the moment of the picture (taps, steers, presses).
     std::unique_ptr<PlaySession> play;
     Session plain;
-    World* w = nullptr;
-    if (!o.autoplay.empty()) {
-        play = std::make_unique<PlaySession>();
-        std::string err;
-        if (!play->Start(so, argv0, err)) {
-            std::cerr << "havoc: " << err << "\n";
-            return 1;
-        }
-        w = &play->world();
-    } else {
-        if (!plain.Start(so, argv0)) return 1;
-        w = &plain.world();
-    }
+    World* w = StartGame(so, argv0, !o.autoplay.empty(), nullptr, {}, play, plain);
+    if (!w) return 1;
     SceneView view;
     if (!view.Init(&win)) {
         std::cerr << "havoc: " << view.device().Error() << "\n";
@@ -216,22 +228,8 @@ int RunWindowed(const Options& o, const char* argv0) {
     // With the bot, a replay or a report the attempts are played and reported as headless ones.
     std::unique_ptr<PlaySession> play;
     Session plain;
-    if (WantsAttempts(o)) {
-        play = std::make_unique<PlaySession>();
-        play->UseWindow(&win, pump);
-        std::string err;
-        if (!play->Start(o, argv0, err)) {
-            std::cerr << "havoc: " << err << "\n";
-            return 1;
-        }
-        world = &play->world();
-    } else {
-        if (!plain.Start(o, argv0)) {
-            plain.Stop();
-            return 1;
-        }
-        world = &plain.world();
-    }
+    world = StartGame(o, argv0, WantsAttempts(o), &win, pump, play, plain);
+    if (!world) return 1;
     World& w = *world;
     SceneView view;
     if (!view.Init(&win)) {
