@@ -286,6 +286,8 @@ void PrintTo(const StartCase& c, std::ostream* os) { *os << c.name; }
 class MainPageStart : public WindowedGame, public ::testing::WithParamInterface<StartCase> {
 public:
     using WindowedGame::Click;
+    using WindowedGame::Frames;
+    using WindowedGame::Pointer;
     using WindowedGame::Pad;
     using WindowedGame::Size;
     using WindowedGame::Tap;
@@ -314,6 +316,13 @@ INSTANTIATE_TEST_SUITE_P(
                   [](WindowedGame& g) {
                       auto& m = static_cast<MainPageStart&>(g);
                       m.Click({m.Size().x * 0.5f, m.Size().y * 0.8f}, 4);
+                  }},
+        StartCase{"APressHeldForASecond",
+                  [](WindowedGame& g) {
+                      auto& m = static_cast<MainPageStart&>(g);
+                      m.Pointer(WindowEventType::PointerDown, 2, {100, 250}, true);
+                      m.Frames(90);
+                      m.Pointer(WindowEventType::PointerUp, 2, {110, 260}, true);
                   }},
         StartCase{"Enter", [](WindowedGame& g) { static_cast<MainPageStart&>(g).Tap("Return"); }},
         StartCase{"Space", [](WindowedGame& g) { static_cast<MainPageStart&>(g).Tap("Space"); }},

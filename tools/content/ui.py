@@ -72,12 +72,12 @@ def t_ui():
         ui_button("MoreGames", ui_rect((0, 1), (0, 1), (950, -70), (190, 120)), "MORE", (0.75, 0.35, 0.8, 1),
                   [call(settings, "OpenMoreGames", "QUORIX.SettingsManager")], 34),
     ])
-    # A tap anywhere on the main page starts play: a clear button under everything else on the page
-    # (the settings row keeps its taps). Keys and the gamepad reach the pulsing prompt instead.
+    # A tap anywhere on the main page starts play: a clear area under everything else on the page
+    # (the settings row keeps its taps) that starts when the finger lifts, however long it was
+    # down. It is no button: keys and the gamepad reach the pulsing prompt instead.
     tap_area = ui("TapArea", ui_rect((0, 0), (1, 1), (0, 0), (0, 0)),
                   [ui_image((0, 0, 0, 0), raycast=True),
-                   {"type": "Button", "transition": "None", "navigation": "None",
-                    "onClick": [call(gm, "OnTapToStart", "GameManager")]}])
+                   {"type": "EventTrigger", "onPointerUp": [call(gm, "OnTapToStart", "GameManager")]}])
     main = ui("MainPage", ui_rect((0, 0), (1, 1), (0, 0), (0, 0)), children=[
         tap_area,
         ui_text("Title", ui_rect((0.5, 1), (0.5, 1), (0, -330), (1000, 200)), "GALLERY HAVOC", 100,
