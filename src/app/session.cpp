@@ -3,6 +3,7 @@
 #include "app/paths.h"
 #include "game_library.h"
 #include "kit/FPSCounter.h"
+#include "kit/SimpleEncryption.h"
 #include "kit/Singleton.h"
 #include "ui/PerformanceCounter.h"
 #include "platform/base/log.h"
@@ -43,6 +44,9 @@ bool Session::Start(const Options& o, const char* argv0) {
     engine::StartPlatform({o.headless || !o.screenshot.empty(), dataDir_});
     if (o.levelIndex) engine::prefs::SetInt("LevelManager", *o.levelIndex);
     RegisterGameTypes();
+    // The cipher key of the encrypted preferences; without it they are refused (one warning).
+    QUORIX::SimpleEncryption::ClearKey();
+    QUORIX::LoadEncryptionSettings(contentDir_);
     engine::WorldConfig cfg;
     cfg.contentDir = contentDir_;
     cfg.dataDir = dataDir_;

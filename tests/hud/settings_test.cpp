@@ -41,11 +41,16 @@ TEST_F(Settings, ShippedAssetLoadsCleanly) {
     EXPECT_FALSE(s->VibrateStatue());
 }
 
-TEST_F(Settings, MissingAssetGivesTheDefaultsWithAWarningNamingTheFile) {
+TEST_F(Settings, MissingAssetGivesTheDefaultsWithOneInformationLineNamingTheType) {
     UseContent({{"other.json", R"({"type": "Something"})"}});
+    log.Clear();
     GameSettings* s = GameSettings::Instance();
     ASSERT_NE(s, nullptr);
-    EXPECT_EQ(log.Count(LogLevel::Warning, "game_settings.json"), 1);
+    ASSERT_EQ(log.Lines().size(), 1u);
+    EXPECT_EQ(log.Lines()[0].level, LogLevel::Info);
+    EXPECT_EQ(log.Lines()[0].text,
+              "[SingletonScriptable<QUORIX.GameSettings>] An instance is needed in the scene and no existing "
+              "instances were found, so a new instance will be created.");
     EXPECT_EQ(s->url_Android, GameSettings::kPlaceholderUrl);
     EXPECT_EQ(s->url_iOS_MoreGames, GameSettings::kPlaceholderUrl);
     EXPECT_EQ(s->shareMessage, "Hey, Check this game out.");
@@ -54,7 +59,18 @@ TEST_F(Settings, MissingAssetGivesTheDefaultsWithAWarningNamingTheFile) {
     EXPECT_TRUE(s->products.empty());
     EXPECT_FALSE(s->developerPassword.IsSet());
     EXPECT_EQ(GameSettings::Instance(), s) << "one asset for the run";
-    EXPECT_EQ(log.Count(LogLevel::Warning, "game_settings.json"), 1) << "warned once";
+    EXPECT_EQ(log.Lines().size(), 1u) << "said once";
+}
+
+TEST_F(Settings, TheQuittingWarningNamesTheTypesFullName) {
+    ASSERT_NE(GameSettings::Instance(), nullptr);
+    log.Clear();
+    QUORIX::SingletonScriptable::NotifyQuitting();
+    EXPECT_EQ(GameSettings::Instance(), nullptr);
+    QUORIX::SingletonScriptable::ResetQuittingForTests();
+    EXPECT_EQ(log.Count(LogLevel::Warning, "[SingletonScriptable<QUORIX.GameSettings>] Instance will not be returned "
+                                           "because the application is quitting."),
+              1);
 }
 
 TEST_F(Settings, MalformedAssetGivesTheDefaultsWithAWarningNamingTheFile) {
