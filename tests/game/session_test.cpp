@@ -7,6 +7,7 @@
 #include "game_run.h"
 #include "kit/PreferencesUtility.h"
 #include "kit/SimpleEncryption.h"
+#include "kit/Singleton.h"
 
 namespace {
 
@@ -25,6 +26,7 @@ protected:
     void SetUp() override {
         engine::log::SetQuiet(true);
         SimpleEncryption::ClearKey();
+        QUORIX::SingletonScriptable::ResetQuittingForTests();  // an earlier run in this process quit
     }
     void TearDown() override {
         session.Stop();
