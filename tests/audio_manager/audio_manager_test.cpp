@@ -35,6 +35,22 @@ const char* kScene = R"({"objects": [
   {"name": "SoundOn"}, {"name": "SoundOff"}, {"name": "VibOn"}, {"name": "VibOff"}
 ]})";
 
+// The scene with the switch buttons laid out showing the given states, so that a check of the
+// buttons the manager shows cannot pass by the content's layout alone.
+std::string WithButtonsShowing(bool soundOn, bool vibrationOn) {
+    std::string s = kScene;
+    auto lay = [&](const std::string& name, bool active) {
+        const std::string from = "{\"name\": \"" + name + "\"}";
+        s.replace(s.find(from), from.size(),
+                  "{\"name\": \"" + name + "\", \"active\": " + (active ? "true" : "false") + "}");
+    };
+    lay("SoundOn", soundOn);
+    lay("SoundOff", !soundOn);
+    lay("VibOn", vibrationOn);
+    lay("VibOff", !vibrationOn);
+    return s;
+}
+
 }  // namespace
 
 class SoundTable : public ::testing::Test {
@@ -44,8 +60,8 @@ protected:
         RegisterGameTypes();
         InstallEngineSystems(*w);
     }
-    void Load() {
-        bool loaded = w.LoadText(kScene);
+    void Load(const std::string& scene = kScene) {
+        bool loaded = w.LoadText(scene);
         if (!loaded) for (auto& e : w->LastLoadErrors()) fprintf(stderr, "%s\n", e.c_str());
         ASSERT_TRUE(loaded);
         am = AudioManager::Instance();
@@ -78,11 +94,14 @@ protected:
 };
 
 TEST_F(SoundTable, WithNoStoredSwitchesSoundAndVibrationAreOn) {
-    Load();
+    audio_listener::SetVolume(0);
+    haptics::SetEnabled(false);
+    Load(WithButtonsShowing(false, false));
     EXPECT_FLOAT_EQ(audio_listener::volume(), 1);
     EXPECT_TRUE(Obj("SoundOn")->activeSelf());
     EXPECT_FALSE(Obj("SoundOff")->activeSelf());
     EXPECT_TRUE(Obj("VibOn")->activeSelf());
+    EXPECT_FALSE(Obj("VibOff")->activeSelf());
     EXPECT_TRUE(haptics::Enabled());
     w.Frames(1);
     auto first = Played();
@@ -93,9 +112,12 @@ TEST_F(SoundTable, WithNoStoredSwitchesSoundAndVibrationAreOn) {
 TEST_F(SoundTable, StoredSoundOffOrAnyOtherNumberSilencesEverything) {
     for (int stored : {0, 2}) {
         prefs::SetInt("IsPlayMusic", stored);
-        Load();
+        audio_listener::SetVolume(1);
+        Load(WithButtonsShowing(true, true));
         EXPECT_FLOAT_EQ(audio_listener::volume(), 0) << stored;
         EXPECT_TRUE(Obj("SoundOff")->activeSelf());
+        EXPECT_FALSE(Obj("SoundOn")->activeSelf());
+        EXPECT_TRUE(Obj("VibOn")->activeSelf()) << "vibration keeps its default";
         am->Play("Catching");
         EXPECT_FALSE(am->IsPlayingCatch()) << "not even the clip is drawn";
         EXPECT_TRUE(Played().empty());
