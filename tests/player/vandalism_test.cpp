@@ -372,7 +372,9 @@ protected:
     // Steps until the act has startled whom it startles: the blow of a painting or an exhibit,
     // the contact itself for a car.
     void UntilTheActLands() {
-        if (GetParam().act != Act::Car) ASSERT_TRUE(StepUntil([&] { return !Ruin(); }, 2));
+        if (GetParam().act != Act::Car) {
+            ASSERT_TRUE(StepUntil([&] { return !Ruin(); }, 2));
+        }
     }
 };
 
