@@ -82,4 +82,25 @@ INSTANTIATE_TEST_SUITE_P(Cases, SessionStartBrokenKey,
                                            BrokenKeyCase{"ShortKey", R"({"cipherKey": "too short"})"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A scripted run ends in the frame in which its last attempt reloaded the scene: the quit step
+// of that new scene's game manager still runs.
+class ScriptedRunEnd : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ScriptedRunEnd, SendsTheEventBufferAtQuit) {
+    havoc_test::TempDir tmp;
+    QUORIX::SingletonScriptable::ResetQuittingForTests();
+    Options o = gametest::BaseOptions(tmp);
+    o.autoplay = GetParam();
+    gametest::SeedProgress(o, 1, 2);
+    auto rs = gametest::Play(o);
+    ASSERT_EQ(rs.size(), 1u);
+    int said = 0;
+    for (const std::string& line : gametest::ReadLines(o.dataDir + "/havoc.log"))
+        said += line.find("Application ends, Sending Event buffer") != std::string::npos;
+    EXPECT_EQ(said, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, ScriptedRunEnd, ::testing::Values("win", "lose"),
+                         [](const auto& info) { return std::string(info.param); });
+
 }  // namespace
