@@ -5,9 +5,13 @@
 
 #include "app/session.h"
 #include "game_run.h"
+#include "kit/DeveloperOptions.h"
+#include "kit/FPSCounter.h"
 #include "kit/PreferencesUtility.h"
 #include "kit/SimpleEncryption.h"
 #include "kit/Singleton.h"
+#include "platform/ui/text.h"
+#include "ui/PerformanceCounter.h"
 
 namespace {
 
@@ -80,6 +84,56 @@ TEST_P(SessionStartBrokenKey, TheGameStartsWithOneWarningAndRefusesEncryptedKeys
 INSTANTIATE_TEST_SUITE_P(Cases, SessionStartBrokenKey,
                          ::testing::Values(BrokenKeyCase{"Missing", nullptr}, BrokenKeyCase{"NotJson", "{cipherKey"},
                                            BrokenKeyCase{"ShortKey", R"({"cipherKey": "too short"})"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The HUD's frame-time and FPS counters: hidden, shown by --show-fps or while developer mode is
+// on, and then counting.
+struct CountersCase {
+    const char* name;
+    bool showFps;
+};
+
+void PrintTo(const CountersCase& c, std::ostream* os) { *os << c.name; }
+
+class HudCounters : public SessionStart, public ::testing::WithParamInterface<CountersCase> {
+protected:
+    std::vector<engine::Text*> Labels() {
+        std::vector<engine::Text*> out;
+        for (auto* c : session.world().FindObjectsOfType<PerformanceCounter>(true))
+            out.push_back(c->gameObject().GetComponent<engine::Text>());
+        for (auto* c : session.world().FindObjectsOfType<QUORIX::FPSCounter>(true))
+            out.push_back(c->gameObject().GetComponent<engine::Text>());
+        return out;
+    }
+    int Shown() {
+        int n = 0;
+        for (engine::Text* t : Labels()) n += t->gameObject().activeInHierarchy();
+        return n;
+    }
+};
+
+TEST_P(HudCounters, ShowWithTheFlagOrWhileDeveloperModeIsOn) {
+    const bool flag = GetParam().showFps;
+    Options o = gametest::BaseOptions(data);
+    o.showFps = flag;
+    ASSERT_TRUE(session.Start(o, "havoc"));
+    ASSERT_EQ(Labels().size(), 2u);
+    EXPECT_EQ(Shown(), flag ? 2 : 0);
+    QUORIX::DeveloperOptions::OnSwitchedDevMode.Raise(true);
+    EXPECT_EQ(Shown(), 2);
+    for (int i = 0; i < 60; ++i) session.world().Step(1.0f / 90.0f);
+    std::vector<engine::Text*> labels = Labels();
+    EXPECT_NE(labels[0]->text.find(" ms ("), std::string::npos) << labels[0]->text;
+    EXPECT_NE(labels[0]->text.find("Time: 00.6"), std::string::npos) << labels[0]->text;
+    EXPECT_NE(labels[1]->text.find(" FPS"), std::string::npos) << labels[1]->text;
+    QUORIX::DeveloperOptions::OnSwitchedDevMode.Raise(false);
+    EXPECT_EQ(Shown(), flag ? 2 : 0) << "switching developer mode off leaves what the flag asked for";
+    session.world().LoadSceneNow(0);
+    EXPECT_EQ(Shown(), flag ? 2 : 0) << "and so does the next scene";
+}
+
+INSTANTIATE_TEST_SUITE_P(Flags, HudCounters,
+                         ::testing::Values(CountersCase{"Plain", false}, CountersCase{"ShowFps", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A scripted run ends in the frame in which its last attempt reloaded the scene: the quit step

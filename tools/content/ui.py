@@ -126,6 +126,16 @@ def t_ui():
                   (0.2, 0.7, 0.4, 1), [call(gm, "OnLevelCompleted", "GameManager"),
                                        call(gm, "OnRestartGame", "GameManager")], 80, active=False),
     ])
+    # The frame-time and frame-rate counters, top left: hidden unless --show-fps or developer
+    # mode switches them on.
+    def counter(name, rect, text, component):
+        label = ui_text(name, rect, text, 38, (1, 1, 1, 1), align="UpperLeft")
+        return ui(name, rect, label["components"][1:] + [component], active=False)
+    frame_time = counter("FrameTime", ui_rect((0, 1), (0, 1), (30, -30), (520, 110), (0, 1)),
+                         "0.0 ms (0 fps \nTime: 00.00)",
+                         {"type": "PerformanceCounter", "frameRateText": ref("~/FrameTime", "Text")})
+    fps = counter("FPS", ui_rect((0, 1), (0, 1), (30, -150), (320, 60), (0, 1)), "0 FPS",
+                  {"type": "QUORIX.FPSCounter"})
     canvas = obj("Canvas", components=[
         {"type": "RectTransform"},
         {"type": "Canvas"},
@@ -137,5 +147,5 @@ def t_ui():
          "levelCompletePanel": ref("~/LevelComplete"), "moneyBurst": ref("~/MoneyBurst"),
          "money": ref("~/CoinBG/Money"), "moneyText": ref("~/CoinBG/MoneyText", "Text"), "moneyCounter": 0,
          "levelCounter": ref("~/InGame/LevelLabel", "Text")}],
-        children=[main, hud, coin_bg, burst, game_over, complete])
+        children=[main, hud, coin_bg, burst, game_over, complete, frame_time, fps])
     return canvas
