@@ -113,7 +113,11 @@ protected:
 TEST_F(Vandalism, APaintingIsSplashedAtTheBlowOfTheRuinAnimation) {
     Add(PaintingJson("Pic", {0, 1.5f, -4}));
     Start();
+    engine::input::SetScriptedAxes(0, 0.5f);  // walking in
+    Teleport({0, 0, -8});
+    ASSERT_GT(anim().GetFloat("Locomotion"), 0.4f);
     Teleport({0, 0, -5.5f});
+    engine::input::SetScriptedAxes(0, 0);
     Player& p = player();
     ASSERT_TRUE(Access::ReadyToRuin(p));
     EXPECT_TRUE(Access::FirstDamage(p));

@@ -78,9 +78,15 @@ TEST_F(Hud, FirstFrameShowsTheLevelNumberTheBareMoneyAndGathersActiveCoins) {
     EXPECT_EQ(ui->moneyGo[1]->gameObject().name, "Shine");
     EXPECT_TRUE(At("/Canvas/InGame/CoinBG")->activeSelf());
     EXPECT_EQ(tween::Count(*At("/Canvas/MainPage/TapToStart")), 1) << "the prompt pulses";
+    w.Seconds(0.75);
+    EXPECT_NEAR(At("/Canvas/MainPage/TapToStart")->transform().localScale().x, 0.8f, 0.01f) << "down to 0.8";
+    w.Seconds(0.75);
+    EXPECT_NEAR(At("/Canvas/MainPage/TapToStart")->transform().localScale().x, 1.0f, 0.01f) << "and back";
+    At("/Canvas/InGame/CoinBG")->SetActive(false);
     GameManager::Instance()->OnTapToStart();
     EXPECT_FALSE(At("/Canvas/MainPage")->activeSelf());
     EXPECT_TRUE(At("/Canvas/InGame")->activeSelf());
+    EXPECT_TRUE(At("/Canvas/InGame/CoinBG")->activeSelf()) << "the tap shows the money box";
 }
 
 struct Reward {
