@@ -72,8 +72,6 @@ class GameSettings : public SingletonScriptableT<GameSettings> {
 public:
     static constexpr const char* kAssetType = "GameSettings";
     static constexpr const char* kFullName = "QUORIX.GameSettings";
-    // Where the shipped asset lives in the content dir.
-    static constexpr const char* kFile = "settings/game_settings.json";
     static constexpr const char* kPlaceholderUrl = "https://www.example.com/";
 
     // The asset (loaded on first use), or null once the application is quitting.
