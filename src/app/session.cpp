@@ -2,7 +2,9 @@
 
 #include "app/paths.h"
 #include "game_library.h"
+#include "kit/DeveloperOptions.h"
 #include "kit/FPSCounter.h"
+#include "kit/SimpleEncryption.h"
 #include "kit/Singleton.h"
 #include "ui/PerformanceCounter.h"
 #include "platform/base/log.h"
@@ -12,20 +14,38 @@ namespace elog = engine::log;
 
 namespace {
 
-// With --show-fps the frame-time and FPS counters that content keeps hidden come up in every
-// scene that is loaded.
-class ShowFpsSystem : public engine::WorldSystem {
+// The frame-time and FPS counters that content keeps hidden come up in every scene that is
+// loaded while --show-fps was given or developer mode is on; switching developer mode off hides
+// them again (unless --show-fps holds them).
+class CountersSystem : public engine::WorldSystem {
 public:
-    explicit ShowFpsSystem(engine::World& w) : world_(w) { w.AddSystem(this); }
-    ~ShowFpsSystem() override { world_.RemoveSystem(this); }
-    void OnSceneLoaded(engine::World& w) override { Show(w); }
-    static void Show(engine::World& w) {
-        for (auto* c : w.FindObjectsOfType<PerformanceCounter>(true)) c->gameObject().SetActive(true);
-        for (auto* c : w.FindObjectsOfType<QUORIX::FPSCounter>(true)) c->gameObject().SetActive(true);
+    explicit CountersSystem(engine::World& w) : world_(w) {
+        w.AddSystem(this);
+        devModeToken_ = QUORIX::DeveloperOptions::OnSwitchedDevMode.Subscribe([this](bool on) {
+            devMode_ = on;
+            Apply();
+        });
     }
+    ~CountersSystem() override {
+        QUORIX::DeveloperOptions::OnSwitchedDevMode.Unsubscribe(devModeToken_);
+        world_.RemoveSystem(this);
+    }
+    void SetShowFps(bool on) {
+        showFps_ = on;
+        Apply();
+    }
+    void OnSceneLoaded(engine::World&) override { Apply(); }
 
 private:
+    void Apply() {
+        const bool show = showFps_ || devMode_;
+        for (auto* c : world_.FindObjectsOfType<PerformanceCounter>(true)) c->gameObject().SetActive(show);
+        for (auto* c : world_.FindObjectsOfType<QUORIX::FPSCounter>(true)) c->gameObject().SetActive(show);
+    }
     engine::World& world_;
+    QUORIX::KitEvent<bool>::Token devModeToken_;
+    bool showFps_ = false;
+    bool devMode_ = false;
 };
 
 }  // namespace
@@ -43,13 +63,16 @@ bool Session::Start(const Options& o, const char* argv0) {
     engine::StartPlatform({o.headless || !o.screenshot.empty(), dataDir_});
     if (o.levelIndex) engine::prefs::SetInt("LevelManager", *o.levelIndex);
     RegisterGameTypes();
+    // The cipher key of the encrypted preferences; without it they are refused (one warning).
+    QUORIX::SimpleEncryption::ClearKey();
+    QUORIX::LoadEncryptionSettings(contentDir_);
     engine::WorldConfig cfg;
     cfg.contentDir = contentDir_;
     cfg.dataDir = dataDir_;
     cfg.seed = o.seed;
     world_ = std::make_unique<engine::World>(cfg);
     engine::InstallEngineSystems(*world_);
-    if (o.showFps) world_->Service<ShowFpsSystem>();
+    world_->Service<CountersSystem>().SetShowFps(o.showFps);
     if (!world_->LoadSceneNow(0)) {
         elog::Error("The game scene could not be loaded; see the errors above");
         return false;

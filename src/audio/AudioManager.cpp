@@ -50,6 +50,8 @@ void AudioManager::Start() {
 }
 
 void AudioManager::Play(const std::string& name, int index) {
+    // The music the game is in, asked for while muted too: switching sound on resumes it.
+    if (name == "Theme" || name == "Catching") music_ = name;
     if (!isPlayMusic) return;
     QUORIX::Sound* row = nullptr;
     for (auto& s : sounds)
@@ -98,8 +100,17 @@ void AudioManager::MuteToggle(bool isOn) {
     SetBool("IsPlayMusic", isOn);
     ToggleButton(soundButtons, isOn);
     engine::audio_listener::SetVolume(isOn ? 1.f : 0.f);
-    // Switching sound on must make sound now, not only after the next scene load.
+    // Switching sound on must make sound now, not only after the next scene load: effects play
+    // from here on, and the music the game is in (the theme, or the chase once the alarm went
+    // off) starts as if sound had been on from the start.
+    const bool wasOn = isPlayMusic;
     isPlayMusic = isOn;
+    if (!isOn || wasOn || music_.empty()) return;
+    for (auto& row : sounds)
+        if (row.name == music_) {
+            if (row.source && !row.source->isPlaying()) Play(music_);
+            break;
+        }
 }
 
 void AudioManager::VibrateToggle(bool isOn) {

@@ -36,6 +36,8 @@ protected:
 private:
     void ToggleButton(std::vector<engine::Ref<engine::GameObject>>& buttons, bool isZeroIndexEnable);
     bool isPlayingCatch = false;
+    // "Theme" from the first frame, "Catching" from the alarm on; empty before either.
+    std::string music_;
 };
 
 namespace QUORIX {

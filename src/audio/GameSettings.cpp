@@ -150,15 +150,9 @@ const StoreSpecificId* Product::FindStoreSpecificId(Stores store) const {
 
 GameSettings* GameSettings::Instance() {
     DeclareSettingsEnums();
-    GameSettings* s = SingletonScriptableT<GameSettings>::Instance();
-    if (s && s->sourceFile_.empty()) {
-        std::string where = kFile;
-        if (engine::World* w = engine::World::Current()) where = w->resources().Resolve(kFile);
-        engine::log::WarningOnce("GameSettings:defaults",
-                                 "GameSettings: no usable settings asset of type \"GameSettings\" (expected " + where +
-                                     "); the default settings are used.");
-    }
-    return s;
+    // No asset found: the base's information line says a new one is made with the defaults; a
+    // file that could not be read has been named by its own warning already.
+    return SingletonScriptableT<GameSettings>::Instance();
 }
 
 void GameSettings::SetSoundStatus(bool paused) {

@@ -71,8 +71,7 @@ struct Product {
 class GameSettings : public SingletonScriptableT<GameSettings> {
 public:
     static constexpr const char* kAssetType = "GameSettings";
-    // Where the shipped asset lives in the content dir (named in the warning when it is missing).
-    static constexpr const char* kFile = "settings/game_settings.json";
+    static constexpr const char* kFullName = "QUORIX.GameSettings";
     static constexpr const char* kPlaceholderUrl = "https://www.example.com/";
 
     // The asset (loaded on first use), or null once the application is quitting.

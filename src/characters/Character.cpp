@@ -6,7 +6,7 @@
 #include "platform/base/log.h"
 
 namespace {
-// Metres between a waypoint and where its leg ended beyond which the waypoint was not reached.
+// Metres between a waypoint and the end of the path to it beyond which the waypoint was not reached.
 constexpr float kWaypointSlack = 1.0f;
 }  // namespace
 
@@ -68,10 +68,13 @@ void Character::NoteArrival() const {
     const size_t index = static_cast<size_t>(currentDestinationIndex);
     const engine::Transform* waypoint = index < destinations.size() ? destinations[index].Get() : nullptr;
     if (!waypoint) return;
-    engine::Vec3 gap = waypoint->position() - transform().position();
+    // Where the agent's path ended, not where it stands: one held back by others already at a
+    // shared waypoint has arrived short of it, and the waypoint is fine.
+    const engine::NavMeshAgent* agent = _NavMeshAgent.Get();
+    engine::Vec3 gap = waypoint->position() - (agent ? agent->pathEndPosition() : transform().position());
     gap.y = 0;
-    // The agent stopped at the nearest point it could reach: the waypoint is off the mesh or
-    // cut off. The loop goes on from here.
+    // The path ended at the nearest point the agent could reach: the waypoint is off the mesh
+    // or cut off. The loop goes on from here.
     if (gap.Length() > kWaypointSlack)
         engine::log::WarningOnce("character-waypoint-off-mesh:" + gameObject().Path() + ":" + std::to_string(index),
                                  gameObject().Path() + ": waypoint " + std::to_string(index) + " (" +

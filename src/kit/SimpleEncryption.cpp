@@ -130,7 +130,8 @@ bool SimpleEncryption::DecryptBool(std::string_view sourceString) {
 bool LoadEncryptionSettings(const std::string& contentDir) {
     const std::string path = (contentDir.empty() ? std::string() : contentDir + "/") + kEncryptionSettingsFile;
     auto fail = [&](const std::string& why) {
-        engine::log::Error("Encryption settings " + path + ": " + why + "; encrypted preferences are unavailable");
+        engine::log::Warning("Encryption settings " + path + ": " + why +
+                             "; encrypted preferences are refused until a key is set");
         return false;
     };
     std::ifstream in(path, std::ios::binary);

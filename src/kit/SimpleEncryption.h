@@ -74,8 +74,9 @@ private:
 constexpr const char* kEncryptionSettingsFile = "settings/encryption.json";
 
 // Reads {"cipherKey": "<32 ASCII characters>"} from "<contentDir>/settings/encryption.json" and
-// sets it. A missing or unreadable file, bad JSON, a missing key or one of the wrong length logs
-// a clear error naming the file and returns false (the previous key stays).
+// sets it; the game does this at start-up. A missing or unreadable file, bad JSON, a missing key
+// or one of the wrong length logs one warning naming the file and returns false (the previous
+// key stays; with none, every encrypted read or write throws CryptographicException).
 bool LoadEncryptionSettings(const std::string& contentDir);
 
 }  // namespace QUORIX

@@ -60,12 +60,13 @@ private:
 };
 
 // T provides: static constexpr const char* kAssetType (the asset's type name, as settings files
-// state it in "type"), and bool LoadFrom(const nlohmann::json&, const std::string& file).
+// state it in "type"), kFullName (the type's full name with its namespace, "QUORIX.GameSettings",
+// which the log lines name), and bool LoadFrom(const nlohmann::json&, const std::string& file).
 template <class T>
 class SingletonScriptableT : public SingletonScriptable {
 public:
     static T* Instance() {
-        const std::string full = T::kAssetType;
+        const std::string full = T::kFullName;
         if (Quitting()) {
             engine::log::Warning("[SingletonScriptable<" + full +
                                  ">] Instance will not be returned because the application is quitting.");

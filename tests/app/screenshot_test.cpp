@@ -15,6 +15,8 @@
 #include "platform/ui/ui_layout.h"
 #include "platform/ui/ui_system.h"
 #include "support/test_world.h"
+#include "kit/FPSCounter.h"
+#include "ui/PerformanceCounter.h"
 #include "ui/UIManager.h"
 
 using namespace engine;
@@ -58,6 +60,7 @@ Color Mean(const PixelImage& img, ScreenRect r) {
 struct Landmarks {
     ScreenRect prompt;
     ScreenRect levelLabel;
+    std::vector<ScreenRect> counters;  // the frame-time and FPS labels, as --show-fps shows them
     std::vector<Vec2> characters;
 };
 
@@ -69,8 +72,13 @@ Landmarks FindLandmarks(int w, int h) {
     InstallEngineSystems(*tw);
     EXPECT_TRUE(tw->LoadSceneNow(0));
     tw.Seconds(1.0);
+    std::vector<GameObject*> counters;
+    for (auto* c : tw->FindObjectsOfType<PerformanceCounter>(true)) counters.push_back(&c->gameObject());
+    for (auto* c : tw->FindObjectsOfType<QUORIX::FPSCounter>(true)) counters.push_back(&c->gameObject());
+    for (GameObject* c : counters) c->SetActive(true);
     GetUiSystem(*tw).SetScreenSize(float(w), float(h));
     GetUiSystem(*tw).Layout();
+    for (GameObject* c : counters) out.counters.push_back(GetScreenRect(*c));
     UIManager* ui = UIManager::Instance();
     if (ui && ui->tapToStartButton) out.prompt = GetScreenRect(*ui->tapToStartButton);
     if (ui && ui->levelCounter) out.levelLabel = GetScreenRect(ui->levelCounter->gameObject());
@@ -141,4 +149,26 @@ TEST(Screenshot, AfterTheTapTheHudShowsTheLevelLabel) {
     ScreenRect inner{lm.prompt.x + lm.prompt.width * 0.3f, lm.prompt.y + lm.prompt.height * 0.3f,
                      lm.prompt.width * 0.4f, lm.prompt.height * 0.4f};
     EXPECT_GT(Diff(Mean(a, inner), Mean(b, inner)), 0.2f) << "the prompt is gone";
+}
+
+TEST(Screenshot, WithShowFpsTheFrameCountersAreDrawnAndOnlyThen) {
+    if (!havoc_test::HaveDisplayOrXvfb()) GTEST_SKIP() << "no display and no xvfb-run";
+    havoc_test::TempDir plain, shown;
+    PixelImage a = Shoot("--at 1", plain);
+    PixelImage b = Shoot("--at 1 --show-fps", shown);
+    ASSERT_EQ(a.width, 540);
+    ASSERT_EQ(b.width, 540);
+    Landmarks lm = FindLandmarks(540, 960);
+    ASSERT_EQ(lm.counters.size(), 2u) << "the HUD carries a frame-time and an FPS counter";
+    for (const ScreenRect& r : lm.counters) {
+        ASSERT_GT(r.width, 10);
+        ASSERT_GT(r.height, 10);
+        ASSERT_GE(r.x, 0);
+        ASSERT_GE(r.y, 0);
+        // Text strokes: a good share of the label's pixels change when the counters are shown.
+        int changed = 0, all = 0;
+        for (int y = int(r.y); y < int(r.y + r.height); ++y)
+            for (int x = int(r.x); x < int(r.x + r.width); ++x, ++all) changed += Diff(At(a, x, y), At(b, x, y)) > 0.5f;
+        EXPECT_GT(changed, all / 50) << "counter at " << r.x << ", " << r.y;
+    }
 }

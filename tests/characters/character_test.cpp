@@ -230,3 +230,36 @@ TEST_F(CharacterBase, AWaypointInAWalledOffRoomIsReportedOnceAndNothingSpins) {
     EXPECT_FALSE(inside);
     EXPECT_LE(w->RoutinesOf(*v), 1);
 }
+
+TEST_F(CharacterBase, VisitorsSharingAWaypointArriveAroundItWithoutAWarning) {
+    // Six visitors with the same second waypoint (world (0, 0, 6)), setting off together and
+    // watching there a while: the later ones are held back by those already there. They have
+    // arrived where they stand, and nothing is wrong with the point.
+    const Vec3 shared{0, 0, 6};
+    const std::vector<Vec3> starts{{-5, 0, 2}, {0, 0, 0}, {5, 0, 2}, {0, 0, 12}, {-5, 0, 10}, {5, 0, 10}};
+    for (size_t i = 0; i < starts.size(); ++i) {
+        const Vec3 s = starts[i];
+        Add(gametest::CharacterJson("People", {.name = "V" + std::to_string(i),
+                                               .position = {s.x, s.y, s.z},
+                                               .waypoints = {{0, 0, 0}, {shared.x - s.x, 0, shared.z - s.z}},
+                                               .waitingTime = {0.2f, 3.0f}}));
+    }
+    Load();
+    // Where each visitor stood when it arrived at the shared waypoint, farthest first.
+    std::vector<float> arrivedAt(starts.size(), -1.0f);
+    std::vector<bool> walking(starts.size(), false);
+    for (double end = w->time().time + 15; w->time().time < end;) {
+        w.Frames(1);
+        for (size_t i = 0; i < starts.size(); ++i) {
+            People* v = Visitor("V" + std::to_string(i));
+            const bool now = Access::Walking(*v);
+            if (walking[i] && !now && Access::Index(*v) == 1)
+                arrivedAt[i] = std::max(arrivedAt[i], Flat(v->transform().position(), shared));
+            walking[i] = now;
+        }
+    }
+    EXPECT_EQ(logs.Count(engine::LogLevel::Warning, "off the navigation mesh"), 0);
+    for (size_t i = 0; i < starts.size(); ++i) EXPECT_GE(arrivedAt[i], 0.0f) << "V" << i << " arrived";
+    EXPECT_GT(*std::max_element(arrivedAt.begin(), arrivedAt.end()), 1.0f)
+        << "the case needs a visitor held back farther from the point than a waypoint may be missed by";
+}

@@ -37,6 +37,33 @@ TEST_F(Lifecycle, CreationHooksRunOnFirstActivationAndStartBeforeFirstTick) {
     EXPECT_EQ(r->ticks, 1) << "inactive objects do not tick";
 }
 
+TEST_F(Lifecycle, QuitIsDueToEveryComponentThatWasCreated) {
+    auto make = [&](const std::string& label, GameObject* parent = nullptr) {
+        GameObject* go = w->CreateObject(label, parent ? &parent->transform() : nullptr);
+        auto* r = go->AddComponent<Recorder>();
+        r->label = label;
+        return go;
+    };
+    make("running");
+    w.Frames(1);
+    make("justCreated");  // as a scene loaded in the last frame: created, first frame not yet run
+    make("disabled")->GetComponent<Recorder>()->SetEnabled(false);
+    GameObject* off = w->CreateObject("Off");
+    off->SetActive(false);
+    make("neverCreated", off);  // on an inactive object: never created
+    w->Destroy(make("destroyed"));
+    Journal().clear();
+    w->Quit();
+    std::vector<std::string> quit;
+    for (const std::string& line : Journal())
+        if (line.ends_with(".OnApplicationQuit")) quit.push_back(line);
+    EXPECT_EQ(quit, (std::vector<std::string>{"running.OnApplicationQuit", "justCreated.OnApplicationQuit",
+                                             "disabled.OnApplicationQuit"}));
+    Journal().clear();
+    w->Quit();
+    EXPECT_TRUE(Journal().empty()) << "once";
+}
+
 TEST_F(Lifecycle, PhysicsStepsFollowTheFixedClock) {
     auto* r = w->CreateObject("A")->AddComponent<Recorder>();
     w.Seconds(1.0);

@@ -35,6 +35,7 @@ public:
     void Update() override { ++ticks; }
     void OnDisable() override { Journal().push_back(label + ".OnDisable"); }
     void OnDestroy() override { Journal().push_back(label + ".OnDestroy"); }
+    void OnApplicationQuit() override { Journal().push_back(label + ".OnApplicationQuit"); }
     void Ping() { ++calls; }
     void SetValue(float v) { lastValue = v; }
 };

@@ -87,6 +87,14 @@ TEST_F(MainCameraTest, TheTutorialRevealShowsTheExitAndHandsOverAfter2_45s) {
     watch.Add("catching", [] { return Plays("Catching1") == 1; });
     watch.Add("silenced", [] { return Stops("Theme1") == 1; });
     watch.Add("rotated", [&] { return engine::Angle(camera->rotation(), engine::Quat::Euler(40, 0, 0)) < 0.01f; });
+    // The look at the exit is aimed from where the reveal began (the camera is still there when
+    // the swing up starts).
+    const engine::Quat towardExit = engine::Quat::LookRotation(gm->_Lift->transform().position() - pos);
+    ASSERT_GT(engine::Angle(camera->rotation(), towardExit), 5.0f) << "the case needs a turn toward the exit";
+    watch.Add("facesExit", [&] { return engine::Angle(camera->rotation(), towardExit) < 0.01f; });
+    watch.Add("turnedAway", [&] {
+        return watch.At("facesExit") >= 0 && engine::Angle(camera->rotation(), towardExit) > 0.01f;
+    });
     watch.Run(*w, 3.0);
     engine::input::ClearScriptedAxes();
 
@@ -94,6 +102,8 @@ TEST_F(MainCameraTest, TheTutorialRevealShowsTheExitAndHandsOverAfter2_45s) {
     EXPECT_TRUE(HappenedAt(watch.At("open"), 1.25, 3));
     EXPECT_TRUE(HappenedAt(watch.At("back"), 2.35, 4));
     EXPECT_TRUE(HappenedAt(watch.At("rotated"), 2.35, 4));
+    EXPECT_TRUE(HappenedAt(watch.At("facesExit"), 0.75, 3)) << "the camera turns to the exit as it swings up";
+    EXPECT_TRUE(HappenedAt(watch.At("turnedAway"), 1.85, 3)) << "and keeps looking at it until it swings back";
     for (const char* handover : {"freed", "chase", "tutorialOver", "follow", "burst", "catching", "silenced"})
         EXPECT_TRUE(HappenedAt(watch.At(handover), 2.45, 4)) << handover;
     EXPECT_GE(watch.At("playerMoved"), watch.At("freed")) << "the player cannot move during the reveal";

@@ -102,3 +102,22 @@ TEST_F(AnalyticsEvents, QuitSendsTheClientBuffer) {
     EXPECT_TRUE(cap.Contains("Application ends, Sending Event buffer"));
     EXPECT_EQ(ReadLines(dir.str() + "/" + kClientEventsFileName).size(), 1u);
 }
+
+TEST_F(AnalyticsEvents, QuitInTheFrameOfASceneLoadStillSendsTheBuffer) {
+    // A lost attempt reloads the scene; the application quits before the new game manager has
+    // had its first frame.
+    ASSERT_TRUE(Load(LevelsScene(2)));
+    w->Frames(1);
+    gm()->OnTapToStart();
+    gm()->OnLevelFail();
+    gm()->OnRestartGame();
+    w->Frames(1);
+    ASSERT_EQ((*w)->SceneLoadCount(), 2);
+    ASSERT_FALSE(gm()->startCalled()) << "the case needs a manager whose first frame has not run";
+    LogCapture cap;
+    (*w)->Quit();
+    EXPECT_EQ(cap.Count(LogLevel::Info, "Application ends, Sending Event buffer"), 1);
+    auto sent = ReadLines(dir.str() + "/" + kClientEventsFileName);
+    ASSERT_EQ(sent.size(), 2u) << "the buffer was sent at once";
+    EXPECT_EQ(sent[1]["event"], "level_finish");
+}

@@ -22,6 +22,7 @@ protected:
 
 struct TestAsset {
     static constexpr const char* kAssetType = "TestAsset";
+    static constexpr const char* kFullName = "QUORIX.Tests.TestAsset";
     int value = 7;
     bool LoadFrom(const nlohmann::json& j, const std::string&) {
         value = j.value("value", 7);
@@ -62,7 +63,12 @@ TEST(Singletons, SettingsAssetsAreFoundOnceCreatedWhenMissingAndRefusedAfterQuit
         ASSERT_NE(a, nullptr);
         EXPECT_EQ(a->value, 7);
         EXPECT_EQ(QUORIX::SingletonScriptableT<TestAsset>::Instance(), a);
-        EXPECT_EQ(cap.Count(LogLevel::Info, "no existing instances were found"), 1);
+        EXPECT_EQ(cap.Count(LogLevel::Info,
+                            "[SingletonScriptable<QUORIX.Tests.TestAsset>] An instance is needed in the scene and no "
+                            "existing instances were found, so a new instance will be created."),
+                  1)
+            << "the type's full name, at information level";
+        EXPECT_EQ(cap.Lines().size(), 1u) << "and nothing else";
     }
     for (int i = 0; i < 3; ++i)
         content.Write("settings/t" + std::to_string(i) + ".json",
@@ -72,10 +78,17 @@ TEST(Singletons, SettingsAssetsAreFoundOnceCreatedWhenMissingAndRefusedAfterQuit
     LogCapture cap;
     TestAsset* a = QUORIX::SingletonScriptableT<TestAsset>::Instance();
     EXPECT_EQ(a->value, 10) << "the first in load order";
-    EXPECT_EQ(cap.Count(LogLevel::Warning, "but 3 were found"), 1);
+    EXPECT_EQ(cap.Count(LogLevel::Warning,
+                        "[SingletonScriptable<QUORIX.Tests.TestAsset>] There should never be more than one "
+                        "SingletonScriptable of type QUORIX.Tests.TestAsset in the scene, but 3 were found. The first "
+                        "instance found will be used, and all others will be destroyed."),
+              1);
+    EXPECT_EQ(cap.Count(LogLevel::Info), 0);
     QUORIX::SingletonScriptable::NotifyQuitting();
     EXPECT_EQ(QUORIX::SingletonScriptableT<TestAsset>::Instance(), nullptr);
-    EXPECT_TRUE(cap.Contains("[SingletonScriptable<TestAsset>] Instance will not be returned because the application is quitting."));
+    EXPECT_EQ(cap.Count(LogLevel::Warning, "[SingletonScriptable<QUORIX.Tests.TestAsset>] Instance will not be returned "
+                                           "because the application is quitting."),
+              1);
     QUORIX::SingletonScriptable::ResetQuittingForTests();
 }
 

@@ -1,5 +1,8 @@
-// Every level can be won by the bot and lost by it.
+// Every level can be won by the bot and lost by it, and its characters walk their rounds
+// without a content warning.
+#include "app/session.h"
 #include "game_run.h"
+#include "kit/Singleton.h"
 
 namespace {
 
@@ -35,6 +38,24 @@ TEST_P(EveryLevel, LostByTheBot) {
     // A loss saves nothing: the same level and number come back.
     EXPECT_EQ(gametest::StoredInt(o, "LevelManager", -1), index);
     EXPECT_EQ(gametest::StoredInt(o, "LevelCounter", -1), index == 0 ? 1 : index + 1);
+}
+
+TEST_P(EveryLevel, CharactersWalkTheirRoundsWithoutAWaypointWarning) {
+    // Before the tap guards patrol and visitors stroll from exhibit to exhibit, several sharing
+    // a waypoint; two minutes give every loop several rounds.
+    havoc_test::TempDir tmp;
+    Options o = gametest::BaseOptions(tmp);
+    o.levelIndex = GetParam();
+    QUORIX::SingletonScriptable::ResetQuittingForTests();  // an earlier run in this process quit
+    engine::LogCapture log;
+    Session s;
+    ASSERT_TRUE(s.Start(o, "havoc"));
+    while (s.world().time().time < 150.0) s.world().Step(1.0f / 90.0f);
+    s.Stop();
+    std::string warned;
+    for (const auto& line : log.Lines())
+        if (line.level == engine::LogLevel::Warning) warned += line.text + "\n";
+    EXPECT_EQ(warned, "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, EveryLevel, ::testing::Range(0, kLevels));

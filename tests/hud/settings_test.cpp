@@ -1,5 +1,13 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <set>
+#include <sstream>
+#include <thread>
 
 #include "audio/GameSettings.h"
 #include "audio/SettingsManager.h"
@@ -41,11 +49,16 @@ TEST_F(Settings, ShippedAssetLoadsCleanly) {
     EXPECT_FALSE(s->VibrateStatue());
 }
 
-TEST_F(Settings, MissingAssetGivesTheDefaultsWithAWarningNamingTheFile) {
+TEST_F(Settings, MissingAssetGivesTheDefaultsWithOneInformationLineNamingTheType) {
     UseContent({{"other.json", R"({"type": "Something"})"}});
+    log.Clear();
     GameSettings* s = GameSettings::Instance();
     ASSERT_NE(s, nullptr);
-    EXPECT_EQ(log.Count(LogLevel::Warning, "game_settings.json"), 1);
+    ASSERT_EQ(log.Lines().size(), 1u);
+    EXPECT_EQ(log.Lines()[0].level, LogLevel::Info);
+    EXPECT_EQ(log.Lines()[0].text,
+              "[SingletonScriptable<QUORIX.GameSettings>] An instance is needed in the scene and no existing "
+              "instances were found, so a new instance will be created.");
     EXPECT_EQ(s->url_Android, GameSettings::kPlaceholderUrl);
     EXPECT_EQ(s->url_iOS_MoreGames, GameSettings::kPlaceholderUrl);
     EXPECT_EQ(s->shareMessage, "Hey, Check this game out.");
@@ -54,7 +67,18 @@ TEST_F(Settings, MissingAssetGivesTheDefaultsWithAWarningNamingTheFile) {
     EXPECT_TRUE(s->products.empty());
     EXPECT_FALSE(s->developerPassword.IsSet());
     EXPECT_EQ(GameSettings::Instance(), s) << "one asset for the run";
-    EXPECT_EQ(log.Count(LogLevel::Warning, "game_settings.json"), 1) << "warned once";
+    EXPECT_EQ(log.Lines().size(), 1u) << "said once";
+}
+
+TEST_F(Settings, TheQuittingWarningNamesTheTypesFullName) {
+    ASSERT_NE(GameSettings::Instance(), nullptr);
+    log.Clear();
+    QUORIX::SingletonScriptable::NotifyQuitting();
+    EXPECT_EQ(GameSettings::Instance(), nullptr);
+    QUORIX::SingletonScriptable::ResetQuittingForTests();
+    EXPECT_EQ(log.Count(LogLevel::Warning, "[SingletonScriptable<QUORIX.GameSettings>] Instance will not be returned "
+                                           "because the application is quitting."),
+              1);
 }
 
 TEST_F(Settings, MalformedAssetGivesTheDefaultsWithAWarningNamingTheFile) {
@@ -138,6 +162,97 @@ TEST_F(Settings, LinkButtonsOpenTheAndroidLinks) {
         << "only web addresses are opened";
     EXPECT_TRUE(log.Contains("javascript:alert(1)"));
 }
+
+// The processes this test process has started that have not been reaped, with their state
+// ('Z' for one that has ended but is left as a zombie).
+std::vector<char> OwnChildren() {
+    std::vector<char> states;
+    const std::string self = std::to_string(::getpid());
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        std::ifstream in(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(in, line)) continue;
+        // pid (comm) state ppid ...: comm may hold spaces, so read after its closing parenthesis.
+        const size_t close = line.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream rest(line.substr(close + 1));
+        char state = 0;
+        std::string ppid;
+        rest >> state >> ppid;
+        if (ppid == self) states.push_back(state);
+    }
+    return states;
+}
+
+// A link press on the desktop: the system's opener (here a stand-in on PATH that exits with a
+// given status, or none at all) is started and must not be left behind as a zombie.
+class LinkPress : public Settings {
+protected:
+    void SetUp() override {
+        oldPath_ = std::getenv("PATH") ? std::getenv("PATH") : "";
+        ::setenv("PATH", bin.str().c_str(), 1);
+        StartPlatform({false, ""});  // not headless: the opener is really started
+    }
+    void TearDown() override {
+        ::setenv("PATH", oldPath_.c_str(), 1);
+        StartPlatform({true, ""});
+    }
+    void Opener(int exitStatus) {
+        const std::string file = bin.Write("xdg-open", "#!/bin/sh\nexit " + std::to_string(exitStatus) + "\n");
+        ::chmod(file.c_str(), 0755);
+    }
+    // Steps frames until every started opener has been reaped (at most a few seconds).
+    void FramesUntilNoChildIsLeft() {
+        for (int i = 0; i < 500 && !OwnChildren().empty(); ++i) {
+            w->Frames(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    havoc_test::TempDir bin;
+
+private:
+    std::string oldPath_;
+};
+
+TEST_F(LinkPress, EveryOpenerIsReapedOnceItHasEnded) {
+    Opener(0);
+    auto* menu = Menu();
+    log.Clear();
+    for (int press = 0; press < 3; ++press) menu->OpenPrivacyPolicy();
+    FramesUntilNoChildIsLeft();
+    EXPECT_TRUE(OwnChildren().empty()) << "no opener is left behind, running or dead";
+    EXPECT_EQ(log.Count(LogLevel::Warning), 0) << "an opener that found a browser says nothing";
+}
+
+struct NoBrowserCase {
+    const char* name;
+    int exitStatus;  // -1: there is no opener at all
+    const char* says;
+};
+
+void PrintTo(const NoBrowserCase& c, std::ostream* os) { *os << c.name; }
+
+class LinkPressWithoutBrowser : public LinkPress, public ::testing::WithParamInterface<NoBrowserCase> {};
+
+TEST_P(LinkPressWithoutBrowser, OneLineSaysSo) {
+    if (GetParam().exitStatus >= 0) Opener(GetParam().exitStatus);
+    auto* menu = Menu();
+    log.Clear();
+    menu->OpenPrivacyPolicy();
+    FramesUntilNoChildIsLeft();
+    EXPECT_TRUE(OwnChildren().empty());
+    ASSERT_EQ(log.Lines().size(), 1u);
+    EXPECT_EQ(log.Lines()[0].level, LogLevel::Warning);
+    EXPECT_NE(log.Lines()[0].text.find("No browser could be started to open https://www.example.com/"),
+              std::string::npos)
+        << log.Lines()[0].text;
+    EXPECT_NE(log.Lines()[0].text.find(GetParam().says), std::string::npos) << log.Lines()[0].text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Openers, LinkPressWithoutBrowser,
+                         ::testing::Values(NoBrowserCase{"OpenerFindsNoBrowser", 3, "exited with status 3"},
+                                           NoBrowserCase{"NoOpenerInstalled", -1, "could not be run"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Settings, TestAdsServeTheSampleIdsOfOneNetworkOnly) {
     GameSettings s;

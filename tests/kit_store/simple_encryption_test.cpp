@@ -217,13 +217,14 @@ struct BadSettings {
 
 class EncryptionSettingsBad : public EncryptionSettingsTest, public ::testing::WithParamInterface<BadSettings> {};
 
-TEST_P(EncryptionSettingsBad, LogsOneClearErrorAndLeavesNoKey) {
+TEST_P(EncryptionSettingsBad, LogsOneClearWarningAndLeavesNoKey) {
     const auto& c = GetParam();
     if (c.text) WriteSettings(c.text);
     engine::LogCapture capture;
     EXPECT_FALSE(QUORIX::LoadEncryptionSettings(dir_.string()));
     EXPECT_FALSE(SimpleEncryption::HasKey());
-    ASSERT_EQ(capture.Count(engine::LogLevel::Error), 1);
+    ASSERT_EQ(capture.Lines().size(), 1u);
+    ASSERT_EQ(capture.Count(engine::LogLevel::Warning), 1);
     const std::string& line = capture.Lines().back().text;
     EXPECT_NE(line.find("settings/encryption.json"), std::string::npos) << line;
     EXPECT_NE(line.find(c.mentions), std::string::npos) << line;

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 
 #include "hud/hud_fixture.h"
@@ -61,25 +62,47 @@ TEST_F(Coins, CreationMakesAHiddenCoinTemplateAndMeasuresTheArea) {
     EXPECT_EQ(log.Count(LogLevel::Error), 0);
 }
 
-TEST_F(Coins, InsideTheAreaShrinksByHalfACoin) {
-    CoinAnimator* a = Make([](CoinAnimator& c) {
-        c._shouldBeInsideTheArea = true;
-        c._coinSimulationType = CoinSimulationType::Crowd;
-        c._amount = 40;
-        c._delay = 0.01f;
+// Scattered coins cover the whole area (800 x 600 here), or with _shouldBeInsideTheArea the
+// area shrunk by half a coin (100 x 60) in each dimension, and never lie outside it.
+struct AreaCase {
+    const char* name;
+    bool inside;
+    Vec2 half;  // half the width and height coins are scattered over
+};
+
+void PrintTo(const AreaCase& c, std::ostream* os) { *os << c.name; }
+
+class ScatterArea : public Coins, public ::testing::WithParamInterface<AreaCase> {};
+
+TEST_P(ScatterArea, CoinsAreSpreadOverTheWholeAreaAndStayInIt) {
+    const AreaCase& c = GetParam();
+    CoinAnimator* a = Make([&](CoinAnimator& x) {
+        x._shouldBeInsideTheArea = c.inside;
+        x._coinSimulationType = CoinSimulationType::Crowd;
+        x._amount = 60;
+        x._delay = 0.01f;
     });
-    EXPECT_EQ(a->Width, 750);
-    EXPECT_EQ(a->Height, 570);
+    EXPECT_EQ(a->Width, 2 * c.half.x);
+    EXPECT_EQ(a->Height, 2 * c.half.y);
     a->AnimateCoins();
-    w->Seconds(0.45);
+    w->Seconds(0.7);
     auto coins = LiveCoins();
-    ASSERT_EQ(coins.size(), 40u);
-    for (GameObject* c : coins) {
-        Vec2 p = RectOf(*c)->anchoredPosition();
-        EXPECT_LE(std::fabs(p.x), 375.0f);
-        EXPECT_LE(std::fabs(p.y), 285.0f);
+    ASSERT_EQ(coins.size(), 60u);
+    Vec2 reach{0, 0};
+    for (GameObject* coin : coins) {
+        Vec2 p = RectOf(*coin)->anchoredPosition();
+        EXPECT_LE(std::fabs(p.x), c.half.x);
+        EXPECT_LE(std::fabs(p.y), c.half.y);
+        reach = {std::max(reach.x, std::fabs(p.x)), std::max(reach.y, std::fabs(p.y))};
     }
+    EXPECT_GT(reach.x, 0.9f * c.half.x) << "spread out to the sides";
+    EXPECT_GT(reach.y, 0.9f * c.half.y) << "and up and down";
 }
+
+INSTANTIATE_TEST_SUITE_P(Areas, ScatterArea,
+                         ::testing::Values(AreaCase{"WholeArea", false, {400, 300}},
+                                           AreaCase{"InsideByHalfACoin", true, {375, 285}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Coins, TheFourErrorsOfTheSetUp) {
     // A coin prefab is asked for but not given.
@@ -132,7 +155,13 @@ TEST_F(Coins, CrowdRunPopsCoinsUpHoldsASecondThenSendsThemTogether) {
     w->Seconds(1.9);
     EXPECT_EQ(LiveCoins().size(), 10u);
     std::vector<Vec3> placed;
-    for (GameObject* c : LiveCoins()) placed.push_back(c->transform().position());
+    float reach = 0;
+    for (GameObject* c : LiveCoins()) {
+        placed.push_back(c->transform().position());
+        reach = std::max(reach, RectOf(*c)->anchoredPosition().Length());
+    }
+    EXPECT_GT(reach, 100.0f) << "the coins pop up scattered over the area";
+    for (size_t i = 1; i < placed.size(); ++i) EXPECT_NE(placed[i], placed[0]) << "each in a place of its own";
     w->Seconds(2.95 - (Now() - t0));
     auto coins = LiveCoins();
     ASSERT_EQ(coins.size(), 10u);
@@ -165,6 +194,12 @@ TEST_F(Coins, QueueRunStreamsFromTheOriginOneCoinPerDelay) {
     GameObject* first = LiveCoins()[0];
     EXPECT_EQ(first->transform().position(), origin->transform().position()) << "a coin starts at the origin";
     EXPECT_EQ(world().tweens().CountOn(*first), 1) << "it leaves at once";
+    const Vec3 halfway = (origin->transform().position() + counter->transform().position()) * 0.5f;
+    Ref<GameObject> firstRef(first);
+    w->Frames(9);  // 0.1 s: half its flight
+    track();
+    ASSERT_TRUE(firstRef);
+    EXPECT_LT(Distance(firstRef->transform().position(), halfway), 0.5f) << "straight toward the counter";
     while (Now() - t0 < 2.3) {
         w->Frames(1);
         track();
@@ -185,11 +220,17 @@ TEST_F(Coins, MixRunSendsEachCoinOneDelayAfterItAppears) {
     ASSERT_EQ(LiveCoins().size(), 1u);
     Ref<GameObject> first(LiveCoins()[0]);
     Vec2 start = RectOf(*first)->anchoredPosition();
+    EXPECT_GT(start.Length(), 1.0f) << "it pops up somewhere in the area";
     w->Seconds(0.18 - (Now() - t0));
     EXPECT_EQ(RectOf(*first)->anchoredPosition(), start) << "it waits _delay seconds before leaving";
-    w->Seconds(0.35 - (Now() - t0));
+    const Vec3 from = first->transform().position();
+    w->Seconds(0.3 - (Now() - t0));
     ASSERT_TRUE(first);
-    EXPECT_NE(RectOf(*first)->anchoredPosition(), start);
+    // On its way to the counter: about half the distance is left.
+    const Vec3 to = counter->transform().position();
+    const float left = Distance(first->transform().position(), to) / Distance(from, to);
+    EXPECT_GT(left, 0.4f);
+    EXPECT_LT(left, 0.7f);
     w->Seconds(0.42 - (Now() - t0));
     EXPECT_FALSE(first) << "landed after _delay + the flight";
     w->Seconds(0.65 - (Now() - t0));
@@ -206,7 +247,17 @@ TEST_F(Coins, LandingDestroysTheCoinAndShakesTheDestination) {
     w->Seconds(0.21);
     EXPECT_FALSE(coin);
     EXPECT_EQ(world().tweens().CountOn(*counter), 1) << "a shake of _delay / _amount seconds";
-    w->Seconds(0.21);
+    float shaken = 0;
+    for (int frame = 0; frame < 9; ++frame) {
+        w->Frames(1);
+        const Vec3 d = counter->transform().localScale() - Vec3{1, 1, 1};
+        EXPECT_LE(std::fabs(d.x), 0.125f);
+        EXPECT_LE(std::fabs(d.y), 0.125f);
+        EXPECT_EQ(d.z, 0.0f) << "_shakeAmount has no z";
+        shaken = std::max({shaken, std::fabs(d.x), std::fabs(d.y)});
+    }
+    EXPECT_GT(shaken, 0.01f) << "the counter shakes";
+    w->Seconds(0.11);
     EXPECT_EQ(world().tweens().CountOn(*counter), 0);
     EXPECT_EQ(counter->transform().localScale(), (Vec3{1, 1, 1}));
 }

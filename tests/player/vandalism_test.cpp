@@ -1,6 +1,7 @@
 // The prankster's vandalism: walking into a "RuinTransform" zone splashes a painting, throws a
 // stone at an exhibit or sprays a car; the first act freezes the player until the chase; nearby
 // visitors are startled once; zones with nothing usable behind them are reported and ignored.
+#include <algorithm>
 #include <cmath>
 
 #include "audio/AudioManager.h"
@@ -21,6 +22,12 @@ using Access = PlayerTestAccess;
 namespace {
 constexpr int kMediumImpact = 5;
 constexpr float kFrame = havoc_test::TestWorld::kFrame;
+
+// Degrees between two directions.
+float AngleBetween(Vec3 a, Vec3 b) {
+    const float c = engine::Dot(a.Normalized(), b.Normalized());
+    return std::acos(std::clamp(c, -1.0f, 1.0f)) * 57.29578f;
+}
 
 Json Particle(const std::string& name, std::vector<float> pos = {0, 0, 0}) {
     return {{"name", name}, {"position", pos}, {"components", Json::array({{{"type", "ParticleSystem"}}})}};
@@ -106,7 +113,11 @@ protected:
 TEST_F(Vandalism, APaintingIsSplashedAtTheBlowOfTheRuinAnimation) {
     Add(PaintingJson("Pic", {0, 1.5f, -4}));
     Start();
+    engine::input::SetScriptedAxes(0, 0.5f);  // walking in
+    Teleport({0, 0, -8});
+    ASSERT_GT(anim().GetFloat("Locomotion"), 0.4f);
     Teleport({0, 0, -5.5f});
+    engine::input::SetScriptedAxes(0, 0);
     Player& p = player();
     ASSERT_TRUE(Access::ReadyToRuin(p));
     EXPECT_TRUE(Access::FirstDamage(p));
@@ -330,4 +341,111 @@ TEST_F(Vandalism, TheRuinAnimationVariantIsDrawnEachTime) {
     }
     EXPECT_GT(left, 10);
     EXPECT_LT(left, 50);
+}
+
+// The three kinds of act, each set up alone: where its item stands and where its zone is.
+enum class Act { Painting, Exhibit, Car };
+
+struct ActCase {
+    const char* name;
+    Act act;
+};
+
+void PrintTo(const ActCase& c, std::ostream* os) { *os << c.name; }
+
+class EachAct : public Vandalism, public ::testing::WithParamInterface<ActCase> {
+protected:
+    // Adds the act's item; returns the centre of its zone on the floor.
+    Vec3 AddItem() {
+        switch (GetParam().act) {
+            case Act::Painting: Add(PaintingJson("Pic", {0, 1.5f, -4})); return {0, 0, -5.5f};
+            case Act::Exhibit: Add(ExhibitJson("Skull", {8, 0.5f, -4})); return {8, 0, -5.5f};
+            case Act::Car: Add(CarZoneJson("CarZone", {-8, 0, -6}, false)); return {-8, 0, -6};
+        }
+        return {};
+    }
+    // Where the item itself is (what the player turns to).
+    Vec3 ItemPosition() {
+        switch (GetParam().act) {
+            case Act::Painting: return At<Painting>("Pic")->transform().position();
+            case Act::Exhibit: return At<MuseumItem>("Skull")->transform().position();
+            case Act::Car: return At<CarSpray>("CarZone/Turntable/Body/Car")->transform().position();
+        }
+        return {};
+    }
+    // Steps until the act has startled whom it startles: the blow of a painting or an exhibit,
+    // the contact itself for a car.
+    void UntilTheActLands() {
+        if (GetParam().act != Act::Car) {
+            ASSERT_TRUE(StepUntil([&] { return !Ruin(); }, 2));
+        }
+    }
+};
+
+TEST_P(EachAct, TheFirstActFreezesThePlayerMidStride) {
+    const Vec3 zone = AddItem();
+    Start();
+    engine::input::SetScriptedAxes(0, 0.5f);
+    Teleport({zone.x, 0, zone.z - 4.5f});
+    ASSERT_GT(anim().GetFloat("Locomotion"), 0.4f) << "walking when it reaches the zone";
+    Teleport(zone);
+    EXPECT_TRUE(player().stopMove);
+    EXPECT_EQ(anim().GetFloat("Locomotion"), 0.0f) << "the walk stops at once";
+    const Vec3 frozenAt = player().transform().position();
+    w.Seconds(0.2);
+    engine::input::SetScriptedAxes(0, 0);
+    EXPECT_LT(engine::Distance(player().transform().position(), frozenAt), 1e-3f) << "input moves nothing";
+    EXPECT_EQ(anim().GetFloat("Locomotion"), 0.0f);
+}
+
+TEST_P(EachAct, StartlesTheVisitorsWithinTheOverlapRadiusOnly) {
+    const Vec3 zone = AddItem();
+    Add(gametest::CharacterJson("People", {.name = "Near", .position = {zone.x + 2.5f, 0, zone.z + 1}, .emojis = 4}));
+    Add(gametest::CharacterJson("People", {.name = "Far", .position = {zone.x, 0, zone.z + 9}, .emojis = 4}));
+    Start();
+    People* nearV = At<People>("Near");
+    People* farV = At<People>("Far");
+    Teleport(zone);
+    UntilTheActLands();
+    EXPECT_TRUE(nearV->isDisturbed);
+    EXPECT_FALSE(farV->isDisturbed);
+    int emojis = 0;
+    for (auto& e : nearV->emoji) emojis += e->playCount();
+    EXPECT_EQ(emojis, 1) << "the startled visitor reacts";
+}
+
+TEST_P(EachAct, ThePlayerTurnsToTheItemAboutTheVerticalAxisOnly) {
+    const Vec3 zone = AddItem();
+    Start();
+    // Off to one side of the zone: the item stands ahead, to the left and higher or lower than
+    // the player's own position.
+    Teleport({zone.x + 1.2f, 0, zone.z});
+    // A new 0.1 s turn starts on every physics step, so the heading closes in on the item.
+    w.Seconds(0.4);
+    const Vec3 e = player().transform().eulerAngles();
+    EXPECT_NEAR(std::remainder(e.x, 360.0f), 0, 0.01f) << "no pitch";
+    EXPECT_NEAR(std::remainder(e.z, 360.0f), 0, 0.01f) << "no roll";
+    Vec3 to = ItemPosition() - player().transform().position();
+    to.y = 0;
+    const Vec3 forward = player().transform().forward();
+    EXPECT_LT(AngleBetween(forward, to), 1.5f) << "facing the item";
+    EXPECT_GT(AngleBetween(Vec3{0, 0, 1}, to), 10.0f) << "the case needs a turn";
+}
+
+INSTANTIATE_TEST_SUITE_P(Acts, EachAct,
+                         ::testing::Values(ActCase{"Painting", Act::Painting}, ActCase{"Exhibit", Act::Exhibit},
+                                           ActCase{"Car", Act::Car}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Vandalism, TheLaughComesAQuarterSecondAfterTheDamage) {
+    Add(PaintingJson("Pic", {0, 1.5f, -4}));
+    Start();
+    Teleport({0, 0, -5.5f});
+    ASSERT_TRUE(StepUntil([&] { return !Ruin(); }, 2));
+    // The blow splashed the painting in the step just run; its damage callback started the laugh.
+    const double damaged = w->time().time;
+    ASSERT_EQ(player().emoji[0]->playCount(), 1);
+    EXPECT_EQ(Plays("MaleLaughs"), 0) << "not at once";
+    ASSERT_TRUE(StepUntil([&] { return Plays("MaleLaughs") == 1; }, 1));
+    EXPECT_NEAR(w->time().time - damaged, 0.25, 1.5 * kFrame);
 }

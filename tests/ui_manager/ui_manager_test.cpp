@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "audio/AudioManager.h"
 #include "flow/GameManager.h"
 #include "game_library.h"
@@ -75,9 +78,15 @@ TEST_F(Hud, FirstFrameShowsTheLevelNumberTheBareMoneyAndGathersActiveCoins) {
     EXPECT_EQ(ui->moneyGo[1]->gameObject().name, "Shine");
     EXPECT_TRUE(At("/Canvas/InGame/CoinBG")->activeSelf());
     EXPECT_EQ(tween::Count(*At("/Canvas/MainPage/TapToStart")), 1) << "the prompt pulses";
+    w.Seconds(0.75);
+    EXPECT_NEAR(At("/Canvas/MainPage/TapToStart")->transform().localScale().x, 0.8f, 0.01f) << "down to 0.8";
+    w.Seconds(0.75);
+    EXPECT_NEAR(At("/Canvas/MainPage/TapToStart")->transform().localScale().x, 1.0f, 0.01f) << "and back";
+    At("/Canvas/InGame/CoinBG")->SetActive(false);
     GameManager::Instance()->OnTapToStart();
     EXPECT_FALSE(At("/Canvas/MainPage")->activeSelf());
     EXPECT_TRUE(At("/Canvas/InGame")->activeSelf());
+    EXPECT_TRUE(At("/Canvas/InGame/CoinBG")->activeSelf()) << "the tap shows the money box";
 }
 
 struct Reward {
@@ -115,22 +124,79 @@ INSTANTIATE_TEST_SUITE_P(Table, Rewards,
 
 TEST_F(Hud, CoinsFlyOutAndIntoTheCounter) {
     Load(Scene("Museum"));
-    Transform* coin = ui->moneyGo[0].Get();
-    Vec3 target = At("/Canvas/InGame/CoinBG/Money")->transform().position();
+    const Vec3 target = At("/Canvas/InGame/CoinBG/Money")->transform().position();
     ui->OnAnimateRadialMoney();
-    w.Seconds(0.2);
-    EXPECT_GT(coin->localScale().x, 1.4f) << "pops to twice its size";
-    w.Seconds(0.35);
-    EXPECT_LE(Vec2(coin->localPosition().x, coin->localPosition().y).Length(), 150.01f);
-    w.Seconds(0.4);
-    EXPECT_NEAR(Distance(coin->position(), target), 0, 0.01f);
+    // Each coin's local x and y, frame by frame: 0.3 s is frame 27, 0.6 s frame 54.
+    std::vector<std::vector<Vec2>> path(ui->moneyGo.size());
+    std::vector<float> scaleAt(61, 0.0f);
+    for (int frame = 1; frame <= 60; ++frame) {
+        w.Frames(1);
+        for (size_t c = 0; c < ui->moneyGo.size(); ++c) {
+            const Vec3 p = ui->moneyGo[c]->localPosition();
+            path[c].push_back({p.x, p.y});
+        }
+        scaleAt[static_cast<size_t>(frame)] = ui->moneyGo[0]->localScale().x;
+    }
+    EXPECT_NEAR(scaleAt[18], 2.0f, 0.01f) << "pops to twice its size in 0.2 s";
+    EXPECT_NEAR(scaleAt[36], 1.0f, 0.01f) << "and back by 0.4 s";
+    for (size_t c = 0; c < path.size(); ++c) {
+        SCOPED_TRACE(ui->moneyGo[c]->gameObject().name);
+        // The first stretch ends at r x 100 (frame 27); the whole flight out at r x 150.
+        const Vec2 r = path[c][26] * 0.01f;
+        ASSERT_GT(r.Length(), 0.07f) << "the coin flies out";
+        EXPECT_LE(r.Length() * 150, 150.01f) << "no farther than 150 from the centre";
+        // Straight out along r at a steady pace: two thirds of the way in the first 0.3 s, the
+        // last third at half that speed in the next 0.3 s.
+        auto expected = [&](int frame) {
+            return frame <= 27 ? r * (100.0f * frame / 27) : r * (100.0f + 50.0f * (frame - 27) / 27);
+        };
+        for (int frame : {9, 18, 36, 45, 53}) {
+            const Vec2 at = path[c][static_cast<size_t>(frame - 1)];
+            EXPECT_NEAR(at.x, expected(frame).x, 0.05f) << "frame " << frame;
+            EXPECT_NEAR(at.y, expected(frame).y, 0.05f) << "frame " << frame;
+        }
+    }
+    w.Seconds(0.25);
+    for (auto& coin : ui->moneyGo) EXPECT_NEAR(Distance(coin->position(), target), 0, 0.01f) << "into the counter";
 }
+
+// At 0.9 s the counter bumps in x and y (never in z) for 0.2 s and comes back to its size; with
+// or without coins to fly.
+class CounterBump : public Hud, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(CounterBump, TheCounterBumpsWhenTheCoinsArrive) {
+    Load(GetParam() ? Scene("Museum") : Scene("Museum", false, ""));
+    Transform& counter = At("/Canvas/InGame/CoinBG/Money")->transform();
+    ui->OnAnimateRadialMoney();
+    float before = 0, peakX = 0, peakY = 0, peakZ = 0;
+    for (int frame = 1; frame <= 117; ++frame) {  // to 1.3 s
+        w.Frames(1);
+        const Vec3 s = counter.localScale();
+        if (frame <= 80) before = std::max({before, std::fabs(s.x - 1), std::fabs(s.y - 1), std::fabs(s.z - 1)});
+        else if (frame <= 100) {
+            peakX = std::max(peakX, s.x);
+            peakY = std::max(peakY, s.y);
+            peakZ = std::max(peakZ, std::fabs(s.z - 1));
+        }
+    }
+    EXPECT_EQ(before, 0.0f) << "no bump before the coins arrive";
+    EXPECT_GT(peakX, 1.5f);
+    EXPECT_GT(peakY, 1.5f);
+    EXPECT_EQ(peakZ, 0.0f);
+    EXPECT_EQ(counter.localScale(), (Vec3{1, 1, 1})) << "back to its size";
+}
+
+INSTANTIATE_TEST_SUITE_P(Coins, CounterBump, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "WithCoins" : "WithoutCoins"; });
 
 TEST_F(Hud, AnEmptyBurstStillCountsAndPays) {
     Load(Scene("Museum", false, ""));
     EXPECT_TRUE(ui->moneyGo.empty());
+    At("/Canvas/Burst")->SetActive(false);
     ui->OnAnimateRadialMoney();
+    EXPECT_TRUE(At("/Canvas/Burst")->activeSelf()) << "the container still shows";
     w.Seconds(1);
+    EXPECT_FALSE(At("/Canvas/Burst")->activeSelf()) << "and hides again";
     EXPECT_EQ(ui->damageCounter, 1);
     EXPECT_EQ(ui->moneyCounter, 15);
 }

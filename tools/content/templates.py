@@ -169,24 +169,27 @@ def exhibit(name, pieces, plinth_size, zone_z, top, material):
 
 
 def t_exhibit_tower():
-    """A totem of bricks balanced on their edges: held by nothing but the museum's glue, so
-    once the stone frees them they tip, slide and tumble off the plinth."""
+    """A totem of bricks balanced on their edges around a slim post: held by nothing but the
+    museum's glue, the bricks overhang the post on every side, so once the stone frees them they
+    tip off it and tumble to the floor."""
     pieces = []
     base = 0.8
     for layer in range(7):
         tilt = 24 if layer % 2 == 0 else -24
         for ix in range(2):
             for iz in range(3):
-                x = (ix - 0.5) * 0.56
-                z = (iz - 1) * 0.4
+                x = (ix - 0.5) * 0.84
+                z = (iz - 1) * 0.45
                 lean = 12 if (ix + iz) % 2 == 0 else -12
                 pieces.append(([x, base + 0.2 + layer * 0.36, z], [0.5, 0.3, 0.34], [lean, 0, tilt]))
-    return exhibit("Tower", pieces, [2.2, 0.8, 2.2], 2.3, base + 7 * 0.36, "Brick")
+    return exhibit("Tower", pieces, [0.7, 0.8, 0.7], 2.3, base + 7 * 0.36, "Brick")
 
 
 def t_exhibit_skeleton():
+    """A skeleton standing on the floor, its body held up by a slim mount under the spine: once
+    the stone frees the bones, all but those over the mount drop to the floor."""
     pieces = []
-    base = 0.5
+    base = 0.0
     spine_y = base + 1.45
     # Spine: 12 vertebrae from the neck (z +) to the tail root (z -).
     for i in range(12):
@@ -210,7 +213,7 @@ def t_exhibit_skeleton():
             pieces.append(([side * 0.25, spine_y - 0.45, zc], [0.1, 0.5, 0.12]))
             pieces.append(([side * 0.27, spine_y - 0.95, zc + 0.05], [0.09, 0.42, 0.1]))
             pieces.append(([side * 0.27, base + 0.06, zc + 0.12], [0.14, 0.08, 0.3]))
-    return exhibit("Skeleton", pieces, [1.6, 0.5, 4.6], 3.25, spine_y + 0.7, "Bone")
+    return exhibit("Skeleton", pieces, [0.3, 0.9, 1.0], 3.25, spine_y + 0.7, "Bone")
 
 
 def t_lift():

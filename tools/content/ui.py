@@ -139,6 +139,16 @@ def t_ui():
                           icon=("Icon", "pause", (64, 64)))
     hud["children"].append(hud_pause)
     pause = pause_overlay()
+    # The frame-time and frame-rate counters, top left: hidden unless --show-fps or developer
+    # mode switches them on.
+    def counter(name, rect, text, component):
+        label = ui_text(name, rect, text, 38, (1, 1, 1, 1), align="UpperLeft")
+        return ui(name, rect, label["components"][1:] + [component], active=False)
+    frame_time = counter("FrameTime", ui_rect((0, 1), (0, 1), (30, -200), (520, 110), (0, 1)),
+                         "0.0 ms (0 fps \nTime: 00.00)",
+                         {"type": "PerformanceCounter", "frameRateText": ref("~/FrameTime", "Text")})
+    fps = counter("FPS", ui_rect((0, 1), (0, 1), (30, -320), (320, 60), (0, 1)), "0 FPS",
+                  {"type": "QUORIX.FPSCounter"})
     canvas = obj("Canvas", components=[
         {"type": "RectTransform"},
         {"type": "Canvas"},
@@ -153,7 +163,7 @@ def t_ui():
         {"type": "PauseMenu", "panel": ref("~/Pause"),
          "soundButtons": [ref("~/Pause/Box/SoundOn"), ref("~/Pause/Box/SoundOff")],
          "vibrationButtons": [ref("~/Pause/Box/VibrationOn"), ref("~/Pause/Box/VibrationOff")]}],
-        children=[main, hud, coin_bg, burst, game_over, complete, pause])
+        children=[main, hud, coin_bg, burst, game_over, complete, frame_time, fps, pause])
     return canvas
 
 

@@ -554,7 +554,15 @@ bool World::LoadSceneFile(const std::string& path) {
 
 void World::Quit() {
     if (quitting_) return;
-    ForEachLive(components_, [](Component* c) { c->OnApplicationQuit(); });
+    // Due to every component that was created, whether or not its first frame has run (a scene
+    // loaded in the last frame) and whether or not it is enabled; not to those never created (on
+    // an inactive object) or already destroyed.
+    size_t n = components_.size();
+    for (size_t i = 0; i < n; ++i) {
+        Component* c = components_[i];
+        if (!c || !c->awakeCalled() || c->IsDestroyPending() || !c->gameObject().activeInHierarchy()) continue;
+        c->OnApplicationQuit();
+    }
     for (WorldSystem* s : systems_) s->OnQuit(*this);
     quitting_ = true;
 }

@@ -169,7 +169,8 @@ public:
     int ActiveSceneIndex() const { return activeScene_; }
     int SceneLoadCount() const { return sceneLoads_; }
     const std::vector<std::string>& LastLoadErrors() const { return lastErrors_; }
-    // Application quit: components hear OnApplicationQuit, systems OnQuit.
+    // Application quit: every component that was created hears OnApplicationQuit (whether its
+    // first frame has run or not, enabled or not), then the systems OnQuit.
     void Quit();
     bool IsQuitting() const { return quitting_; }
     std::function<void()> onQuitRequested;  // the runner closes the window

@@ -74,6 +74,11 @@ float NavMeshAgent::remainingDistance() const {
     if (!c || !c->IsValid(IdOfAgent(*this))) return std::numeric_limits<float>::infinity();
     return c->RemainingDistance(IdOfAgent(*this));
 }
+Vec3 NavMeshAgent::pathEndPosition() const {
+    NavCrowd* c = CrowdOf(*this);
+    if (!c || !c->IsValid(IdOfAgent(*this))) return transform().position();
+    return c->GetDestination(IdOfAgent(*this));
+}
 bool NavMeshAgent::hasPath() const { NavCrowd* c = CrowdOf(*this); return c && c->HasPath(IdOfAgent(*this)); }
 bool NavMeshAgent::pathPending() const {
     NavCrowd* c = CrowdOf(*this);

@@ -44,6 +44,11 @@ public:
     // Metres left along the path; infinity while no path has been planned yet.
     float remainingDistance() const;
     bool hasPath() const;
+    // Where the current path ends: the mesh point the agent is actually going to (the closest
+    // reachable one when the destination cannot be reached, the nearest mesh point when it is off
+    // the mesh). Stays put when the agent settles short of it, held back by others standing there.
+    // The agent's own position when it has no destination or is not on the mesh.
+    Vec3 pathEndPosition() const;
     bool pathPending() const;
     bool isStopped = false;
     Vec3 velocity() const;

@@ -3,6 +3,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <cstring>
 #include <memory>
 
 #include "platform/analytics/analytics.h"
@@ -22,8 +23,15 @@ namespace engine {
 
 namespace {
 
+// A link opener that was started and has not been reaped yet.
+struct LinkOpener {
+    pid_t pid = 0;
+    std::string url;
+};
+
 struct Platform {
     PlatformConfig config;
+    std::vector<LinkOpener> openers;
     std::unique_ptr<Haptics> haptics;
     std::unique_ptr<AudioDevice> audio;
     InputAxes axes;
@@ -54,12 +62,34 @@ AudioDevice& A() {
     return *p.audio;
 }
 
+// Reaps the link openers that have ended, so none stays behind as a zombie process, and says
+// once per press when the opener found no browser (it exits with a non-zero status then). Runs
+// on every frame, on the main thread.
+void ReapLinkOpeners() {
+    auto& openers = P().openers;
+    for (size_t i = 0; i < openers.size();) {
+        int status = 0;
+        pid_t r = waitpid(openers[i].pid, &status, WNOHANG);
+        if (r == 0) {
+            ++i;
+            continue;
+        }
+        if (r == openers[i].pid && !(WIFEXITED(status) && WEXITSTATUS(status) == 0)) {
+            std::string how = WIFEXITED(status) ? "exited with status " + std::to_string(WEXITSTATUS(status))
+                                                : "was ended by signal " + std::to_string(WTERMSIG(status));
+            log::Warning("No browser could be started to open " + openers[i].url + " (xdg-open " + how + ")");
+        }
+        openers.erase(openers.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+}
+
 class ServicesSystem : public WorldSystem {
 public:
     explicit ServicesSystem(World& w) : world_(w) { w.AddSystem(this); }
     ~ServicesSystem() override { world_.RemoveSystem(this); }
     void OnFrame(World& w, float) override {
         float real = w.time().unscaledDeltaTime;
+        ReapLinkOpeners();
         P().axes.Update(real);
         H().Update(real);
         A().Update(real);
@@ -193,12 +223,12 @@ bool OpenURL(const std::string& url) {
     pid_t pid = 0;
     int rc = posix_spawnp(&pid, "xdg-open", nullptr, nullptr, const_cast<char* const*>(argv), environ);
     if (rc != 0) {
-        log::Warning("Could not start xdg-open to open " + url);
+        log::Warning("No browser could be started to open " + url + " (xdg-open could not be run: " +
+                     std::strerror(rc) + ")");
         return false;
     }
-    // Reap it in the background so no zombie is left.
-    int status = 0;
-    waitpid(pid, &status, WNOHANG);
+    // The opener may run as long as the browser it starts; it is reaped on a later frame.
+    P().openers.push_back({pid, url});
     return true;
 }
 

@@ -66,7 +66,9 @@ void ClearScriptedAxes();
 
 namespace application {
 // Opens an http or https address with the system's opener; anything else is refused with a
-// warning. Returns whether an opener was started (headless: recorded, not started).
+// warning. Returns whether an opener was started (headless: recorded, not started). The opener
+// is reaped on a later frame; when it could not be started, or ends saying it found no browser,
+// one warning says so.
 bool OpenURL(const std::string& url);
 const std::vector<std::string>& OpenedUrls();
 void Quit();
