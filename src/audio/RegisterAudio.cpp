@@ -1,5 +1,6 @@
 #include "audio/AudioManager.h"
 #include "game_library.h"
+#include "platform/core/field_codec.h"
 #include "platform/core/registry.h"
 
 void RegisterAudioTypes() {

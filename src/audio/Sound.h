@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/core/field_codec.h"
+#include "platform/core/field_codec_fwd.h"
 #include "platform/scene/audio_components.h"
 
 namespace QUORIX {
@@ -27,20 +27,7 @@ namespace engine {
 template <>
 struct FieldCodec<QUORIX::Sound> {
     static std::string TypeName() { return "sound row {name, clip, volume, pitch, loop}"; }
-    static bool Read(const Json& j, QUORIX::Sound& out, LoadContext& ctx) {
-        if (!j.is_object()) return ctx.Error("expected " + TypeName() + ", found " + JsonTypeName(j));
-        bool ok = true;
-        for (auto& [k, v] : j.items()) {
-            LoadContext::Scope s(ctx, k);
-            if (k == "name") ok = FieldCodec<std::string>::Read(v, out.name, ctx) && ok;
-            else if (k == "clip") ok = FieldCodec<std::shared_ptr<AudioClip>>::Read(v, out.clip, ctx) && ok;
-            else if (k == "volume") ok = FieldCodec<float>::Read(v, out.volume, ctx) && ok;
-            else if (k == "pitch") ok = FieldCodec<float>::Read(v, out.pitch, ctx) && ok;
-            else if (k == "loop") ok = FieldCodec<bool>::Read(v, out.loop, ctx) && ok;
-            else ok = ctx.Error("unknown key \"" + k + "\" of a sound row (name, clip, volume, pitch, loop)");
-        }
-        return ok;
-    }
+    static bool Read(const Json& j, QUORIX::Sound& out, LoadContext& ctx);
 };
 
 }  // namespace engine

@@ -5,6 +5,7 @@
 #include "characters/Guard.h"
 #include "characters/People.h"
 #include "game_library.h"
+#include "platform/core/field_codec.h"
 #include "platform/core/registry.h"
 
 void DeclareCharacterEnums() {

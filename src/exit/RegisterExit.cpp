@@ -3,6 +3,7 @@
 #include "exit/Lift.h"
 #include "exit/MainCamera.h"
 #include "game_library.h"
+#include "platform/core/field_codec.h"
 #include "platform/core/registry.h"
 
 void RegisterExitTypes() {

@@ -2,6 +2,7 @@
 #include "flow/GameManager.h"
 #include "flow/LevelManager.h"
 #include "game_library.h"
+#include "platform/core/field_codec.h"
 #include "platform/core/registry.h"
 
 void RegisterFlowTypes() {

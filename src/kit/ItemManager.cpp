@@ -5,6 +5,7 @@
 #include <climits>
 
 #include "platform/base/log.h"
+#include "platform/core/field_codec.h"
 #include "platform/core/tween.h"
 #include "platform/core/world.h"
 #include "platform/scene/services.h"

@@ -19,7 +19,7 @@
 #include "kit/Helper.h"
 #include "kit/KitEvent.h"
 #include "kit/Singleton.h"
-#include "platform/core/field_codec.h"
+#include "platform/core/field_codec_fwd.h"
 #include "platform/core/ref.h"
 
 namespace engine {

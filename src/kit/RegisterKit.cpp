@@ -5,6 +5,7 @@
 #include "kit/FPSCounter.h"
 #include "kit/ItemManager.h"
 #include "kit/Timer.h"
+#include "platform/core/field_codec.h"
 #include "platform/core/registry.h"
 #include "platform/ui/input_field.h"
 #include "platform/ui/rect_transform.h"

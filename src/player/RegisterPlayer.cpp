@@ -2,6 +2,7 @@
 // (the ruin animation's "RuinPainting", and the hooks for content that wants them).
 #include "characters/Guard.h"
 #include "game_library.h"
+#include "platform/core/field_codec.h"
 #include "platform/core/registry.h"
 #include "player/Player.h"
 

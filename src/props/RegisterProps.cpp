@@ -2,6 +2,7 @@
 // fields and the operations that content and callbacks call by name.
 #include "kit/ObjectBrush.h"
 #include "game_library.h"
+#include "platform/core/field_codec.h"
 #include "platform/core/registry.h"
 #include "props/CarSpray.h"
 #include "props/ClearParticle.h"

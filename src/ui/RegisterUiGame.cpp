@@ -1,6 +1,7 @@
 // Declares the result screen, the HUD label components and the pause overlay with their content fields and the
 // operations their tweens and timed calls name.
 #include "game_library.h"
+#include "platform/core/field_codec.h"
 #include "platform/core/registry.h"
 #include "platform/ui/image.h"
 #include "platform/ui/slider.h"

@@ -1,4 +1,5 @@
 #include "game_library.h"
+#include "platform/core/field_codec.h"
 #include "platform/core/registry.h"
 #include "platform/ui/text.h"
 #include "ui/UIManager.h"

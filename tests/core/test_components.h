@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/field_codec.h"
 #include "platform/core/world.h"
 
 namespace core_test {

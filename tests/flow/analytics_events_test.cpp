@@ -2,6 +2,8 @@
 
 #include <fstream>
 
+#include <nlohmann/json.hpp>
+
 #include "flow/FacebookAnalytics.h"
 #include "flow/flow_fixture.h"
 #include "platform/analytics/analytics.h"

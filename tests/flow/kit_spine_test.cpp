@@ -2,6 +2,8 @@
 
 #include <climits>
 
+#include <nlohmann/json.hpp>
+
 #include "flow/flow_fixture.h"
 #include "kit/Helper.h"
 #include "kit/Singleton.h"

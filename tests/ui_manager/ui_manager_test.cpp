@@ -7,6 +7,7 @@
 #include "flow/GameManager.h"
 #include "game_library.h"
 #include "platform/audio/audio_device.h"
+#include "platform/core/field_codec.h"
 #include "platform/scene/services.h"
 #include "platform/ui/text.h"
 #include "support/test_world.h"

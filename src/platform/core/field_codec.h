@@ -1,5 +1,9 @@
 // Reading field values from scene JSON: one codec per field type, used by the registry.
 // References to objects and components are resolved after every object of the file exists.
+//
+// This header brings the JSON parser with it: the files that declare fields (the Register*.cpp
+// files, the engine's component registrations) and the codecs' own .cpp files include it. Other
+// headers declare their codecs with field_codec_fwd.h only.
 #pragma once
 
 #include <functional>
@@ -13,33 +17,11 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/base/math.h"
+#include "platform/core/field_codec_fwd.h"
 #include "platform/core/game_object.h"
+#include "platform/core/registry.h"
 
 namespace engine {
-
-using Json = nlohmann::json;
-class World;
-
-// State of one load (a scene file or a template instantiation): where we are, for messages,
-// and the references still to resolve.
-struct LoadContext {
-    World* world = nullptr;
-    std::string file;
-    std::vector<std::string> pointer;  // JSON pointer segments of the value being read
-    GameObject* self = nullptr;        // object whose component is being read ("./" paths)
-    GameObject* root = nullptr;        // root of this instantiation ("~/" paths)
-    std::vector<std::string> errors;
-    std::vector<std::function<void(LoadContext&)>> deferred;
-
-    std::string Pointer() const;
-    // Records "file: /json/pointer: message" and returns false.
-    bool Error(const std::string& message);
-    struct Scope {
-        LoadContext& c;
-        Scope(LoadContext& ctx, std::string seg) : c(ctx) { c.pointer.push_back(std::move(seg)); }
-        ~Scope() { c.pointer.pop_back(); }
-    };
-};
 
 // Finds the object a reference path names: "/Root/Child" from the scene's roots, "./A/B" below
 // the current object, "../A" from its parent, "~/A" below the instantiation root, "~" the root.
@@ -47,9 +29,6 @@ GameObject* ResolveObjectPath(World& world, const std::string& path, GameObject*
 // A stored template's prototype object (kept inactive, never ticked), loaded on first use.
 GameObject* ResolveTemplate(World& world, const std::string& name, std::string& error);
 std::string JsonTypeName(const Json& j);
-
-template <class T, class Enable = void>
-struct FieldCodec;
 
 template <>
 struct FieldCodec<bool> {
@@ -132,31 +111,6 @@ struct FieldCodec<Quat> {
         return true;
     }
 };
-
-// Enumerations: names and values declared once with DeclareEnum; content gives the name
-// (or the number).
-template <class E>
-struct EnumNames {
-    static std::vector<std::pair<std::string, int>>& Table() {
-        static std::vector<std::pair<std::string, int>> t;
-        return t;
-    }
-    static std::string& Name() {
-        static std::string n;
-        return n;
-    }
-};
-template <class E>
-void DeclareEnum(std::string name, std::vector<std::pair<std::string, int>> values) {
-    EnumNames<E>::Name() = std::move(name);
-    EnumNames<E>::Table() = std::move(values);
-}
-template <class E>
-const char* EnumToString(E e) {
-    for (auto& [n, v] : EnumNames<E>::Table())
-        if (v == static_cast<int>(e)) return n.c_str();
-    return "?";
-}
 
 template <class E>
 struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> {

@@ -12,7 +12,7 @@
 #include <typeindex>
 #include <vector>
 
-#include "platform/core/field_codec.h"
+#include "platform/core/field_codec_fwd.h"
 #include "platform/core/game_object.h"
 #include "platform/core/routine.h"
 #include "platform/core/value.h"
@@ -54,7 +54,8 @@ public:
     template <class B>
     TypeBuilder& Base();
 
-    // The member may belong to a base class of T.
+    // The member may belong to a base class of T. FieldCodec<F> must be complete here: the file
+    // that declares fields includes field_codec.h (and the header of any codec of its own).
     template <class F, class C, class = std::enable_if_t<std::is_base_of_v<C, T>>>
     TypeBuilder& Field(std::string name, F C::*member) {
         FieldInfo fi;

@@ -5,6 +5,7 @@
 #include "platform/animation/animator.h"
 #include "platform/animation/animator_controller.h"
 #include "platform/base/log.h"
+#include "platform/core/field_codec.h"
 #include "platform/core/registry.h"
 
 namespace engine {

@@ -7,6 +7,7 @@
 
 #include "platform/audio/audio_device.h"
 #include "platform/base/log.h"
+#include "platform/core/field_codec.h"
 #include "platform/core/registry.h"
 #include "platform/scene/services.h"
 #include "platform/synth/clip_library.h"

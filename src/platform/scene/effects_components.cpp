@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/core/field_codec.h"
 #include "platform/core/registry.h"
 
 namespace engine {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/base/log.h"
+#include "platform/core/field_codec.h"
 #include "platform/core/registry.h"
 #include "platform/scene/navigation_system.h"
 #include "platform/scene/physics_components.h"

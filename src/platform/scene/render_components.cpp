@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/core/field_codec.h"
 #include "platform/core/registry.h"
 
 namespace engine {

@@ -21,6 +21,7 @@
 #endif
 
 #include "platform/base/log.h"
+#include "platform/core/field_codec.h"
 #include "platform/core/game_object.h"
 #include "platform/core/world.h"
 #include "platform/ui/procedural_sprites.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/base/math.h"
-#include "platform/core/field_codec.h"
+#include "platform/core/field_codec_fwd.h"
 #include "platform/core/resources.h"
 
 namespace engine {

@@ -1,6 +1,7 @@
 #include "platform/ui/ui_call.h"
 
 #include "platform/base/log.h"
+#include "platform/core/field_codec.h"
 #include "platform/core/registry.h"
 #include "platform/core/world.h"
 
@@ -144,6 +145,10 @@ int UiEvent::Invoke(Component& source, const char* eventName, const Value& event
         ++n;
     }
     return n;
+}
+
+bool FieldCodec<UiEvent>::Read(const Json& j, UiEvent& out, LoadContext& ctx) {
+    return FieldCodec<std::vector<UiCall>>::Read(j, out.calls, ctx);
 }
 
 }  // namespace engine

@@ -18,7 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/field_codec.h"
+#include "platform/core/component.h"
+#include "platform/core/field_codec_fwd.h"
 #include "platform/core/ref.h"
 #include "platform/core/value.h"
 
@@ -60,9 +61,7 @@ struct FieldCodec<UiCall> {
 template <>
 struct FieldCodec<UiEvent> {
     static std::string TypeName() { return "array of UI calls"; }
-    static bool Read(const Json& j, UiEvent& out, LoadContext& ctx) {
-        return FieldCodec<std::vector<UiCall>>::Read(j, out.calls, ctx);
-    }
+    static bool Read(const Json& j, UiEvent& out, LoadContext& ctx);
 };
 
 }  // namespace engine

@@ -1,5 +1,6 @@
 // Declares the UI component types and enumerations in the core Registry, so content can build
 // UI layouts and buttons can call operations by name.
+#include "platform/core/field_codec.h"
 #include "platform/core/registry.h"
 #include "platform/ui/ui.h"
 
