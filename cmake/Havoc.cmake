@@ -7,6 +7,49 @@ if(HAVOC_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# lld links the executable and the test binaries several times faster than the default linker.
+if(HAVOC_FAST_LINKER AND NOT EMSCRIPTEN)
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX "-fuse-ld=lld" HAVOC_HAVE_LLD)
+  if(HAVOC_HAVE_LLD)
+    add_link_options(-fuse-ld=lld)
+  endif()
+endif()
+
+# Precompiled headers: the standard headers that nearly every file includes are compiled once by
+# havoc_pch (engine, game, app, benchmarks) and havoc_pch_test (the tests, with GoogleTest), and
+# every target reuses them. Targets that compile with SDL's flags (_REENTRANT changes the standard
+# headers) keep parsing the headers themselves.
+set(HAVOC_PCH_HEADERS <algorithm> <cmath> <coroutine> <cstdint> <functional> <limits> <map> <memory>
+                      <optional> <string> <string_view> <typeindex> <unordered_map> <utility> <vector>
+                      <nlohmann/json_fwd.hpp>)
+if(HAVOC_PCH)
+  add_library(havoc_pch OBJECT ${PROJECT_SOURCE_DIR}/cmake/pch.cpp)
+  target_compile_options(havoc_pch PRIVATE ${HAVOC_WARNINGS})
+  target_link_libraries(havoc_pch PRIVATE nlohmann_json::nlohmann_json)
+  target_precompile_headers(havoc_pch PRIVATE ${HAVOC_PCH_HEADERS})
+  if(HAVOC_BUILD_TESTS)
+    add_library(havoc_pch_test OBJECT ${PROJECT_SOURCE_DIR}/cmake/pch.cpp)
+    target_compile_options(havoc_pch_test PRIVATE ${HAVOC_WARNINGS})
+    target_link_libraries(havoc_pch_test PRIVATE nlohmann_json::nlohmann_json GTest::gtest)
+    target_precompile_headers(havoc_pch_test PRIVATE ${HAVOC_PCH_HEADERS} <filesystem> <fstream> <gtest/gtest.h>)
+  endif()
+endif()
+
+# ccache caches the compiles that use a precompiled header only with this sloppiness.
+if(HAVOC_PCH AND CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache" AND NOT CMAKE_CXX_COMPILER_LAUNCHER MATCHES "SLOPPINESS")
+  set(CMAKE_CXX_COMPILER_LAUNCHER env CCACHE_SLOPPINESS=pch_defines,time_macros ${CMAKE_CXX_COMPILER_LAUNCHER})
+endif()
+
+# havoc_use_pch(<target> <havoc_pch|havoc_pch_test> [link libraries...]): the target reuses the
+# shared precompiled headers unless it links SDL directly.
+function(havoc_use_pch target pch)
+  if(NOT HAVOC_PCH OR "PkgConfig::SDL2" IN_LIST ARGN)
+    return()
+  endif()
+  target_precompile_headers(${target} REUSE_FROM ${pch})
+endfunction()
+
 # havoc_engine_piece(<name> [DEPS targets...]): the static library engine_<name> from the
 # *.cpp files of the calling directory.
 function(havoc_engine_piece name)
@@ -20,6 +63,7 @@ function(havoc_engine_piece name)
   target_include_directories(engine_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_compile_options(engine_${name} PRIVATE ${HAVOC_WARNINGS})
   target_link_libraries(engine_${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+  havoc_use_pch(engine_${name} havoc_pch ${ARG_DEPS} ${ARG_PRIVATE_DEPS})
   set_property(GLOBAL APPEND PROPERTY HAVOC_ENGINE_PIECES engine_${name})
 endfunction()
 
@@ -47,6 +91,7 @@ function(havoc_test name)
                                                   HAVOC_BINARY_DIR="${PROJECT_BINARY_DIR}")
   target_include_directories(test_${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(test_${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main)
+  havoc_use_pch(test_${name} havoc_pch_test ${ARG_LIBS})
   gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 120
                        PROPERTIES LABELS "${name};${ARG_LABELS}" TIMEOUT 600)
 endfunction()

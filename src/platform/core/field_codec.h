@@ -177,9 +177,11 @@ struct FieldCodec<Ref<T>, std::enable_if_t<std::is_base_of_v<Object, T>>> {
 
 template <class T>
 struct FieldCodec<std::vector<T>> {
-    static std::string TypeName() { return "array of " + FieldCodec<T>::TypeName(); }
+    static std::string TypeName() { return std::string("array of ").append(FieldCodec<T>::TypeName()); }
     static bool Read(const Json& j, std::vector<T>& out, LoadContext& ctx) {
-        if (!j.is_array()) return ctx.Error("expected " + TypeName() + ", found " + JsonTypeName(j));
+        // Appended rather than "literal" + std::string&&, which GCC 12 misreports (-Warray-bounds).
+        if (!j.is_array())
+            return ctx.Error(std::string("expected ").append(TypeName()).append(", found ").append(JsonTypeName(j)));
         out.clear();
         out.resize(j.size());
         bool ok = true;
