@@ -3,6 +3,7 @@
 #include "flow/GameManager.h"
 #include "kit/Helper.h"
 #include "platform/base/log.h"
+#include "platform/core/world.h"
 #include "platform/scene/services.h"
 
 namespace elog = engine::log;

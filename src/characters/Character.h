@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "characters/CharacterTypes.h"
-#include "platform/core/world.h"
+#include "platform/core/game_object.h"
 #include "platform/scene/animation_components.h"
 #include "platform/scene/navigation_components.h"
 

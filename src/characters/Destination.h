@@ -4,7 +4,7 @@
 // character walks.
 #pragma once
 
-#include "platform/core/world.h"
+#include "platform/core/game_object.h"
 
 class Destination : public engine::Component {
 public:

@@ -5,6 +5,7 @@
 #include "flow/GameManager.h"
 #include "kit/Helper.h"
 #include "platform/base/log.h"
+#include "platform/core/world.h"
 #include "platform/scene/services.h"
 #include "player/Player.h"
 #include "ui/UIManager.h"

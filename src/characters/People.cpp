@@ -1,6 +1,7 @@
 #include "characters/People.h"
 
 #include "kit/Helper.h"
+#include "platform/core/world.h"
 
 void People::Start() {
     _AIType = AIType::People;

@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "platform/core/world.h"
+#include "platform/core/game_object.h"
 #include "platform/scene/effects_components.h"
 #include "platform/scene/physics_components.h"
 

@@ -4,6 +4,7 @@
 #include "exit/Lift.h"
 #include "flow/GameManager.h"
 #include "platform/base/log.h"
+#include "platform/core/world.h"
 #include "player/Player.h"
 #include "ui/UIManager.h"
 

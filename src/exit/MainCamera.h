@@ -4,7 +4,7 @@
 // swings back to (40, 0, 0) and hands over to the chase, 2.45 s after the first damage.
 #pragma once
 
-#include "platform/core/world.h"
+#include "platform/core/game_object.h"
 
 class MainCamera : public engine::Component {
 public:

@@ -2,6 +2,7 @@
 
 #include "platform/analytics/social_sdk.h"
 #include "platform/base/log.h"
+#include "platform/core/world.h"
 
 using engine::SocialSdk;
 

@@ -3,7 +3,7 @@
 // start, completion and failure.
 #pragma once
 
-#include "platform/core/world.h"
+#include "platform/core/game_object.h"
 
 class FacebookAnalytics : public engine::Component {
 public:

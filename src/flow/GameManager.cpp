@@ -9,6 +9,7 @@
 #include "kit/Helper.h"
 #include "platform/analytics/analytics_client.h"
 #include "platform/base/log.h"
+#include "platform/core/world.h"
 #include "platform/scene/navigation_components.h"
 #include "platform/scene/services.h"
 #include "player/Player.h"

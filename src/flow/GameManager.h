@@ -8,7 +8,7 @@
 
 #include "flow/LevelManager.h"
 #include "platform/core/resources.h"
-#include "platform/core/world.h"
+#include "platform/core/game_object.h"
 
 class Guard;
 class DamageItems;

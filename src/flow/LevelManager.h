@@ -2,7 +2,7 @@
 // exhibits). One per level root; it hands itself to the game manager when it is created.
 #pragma once
 
-#include "platform/core/world.h"
+#include "platform/core/game_object.h"
 
 enum class LevelType : int { Painting = 0, CarShowroom = 1, Museum = 2 };
 

@@ -1,5 +1,7 @@
 #include "kit/Helper.h"
 
+#include "platform/core/world.h"
+
 namespace QUORIX {
 
 int Helper::RandomInt(int min, int max) { return engine::SharedRandom().Range(min, max); }

@@ -6,7 +6,7 @@
 #include <limits>
 #include <vector>
 
-#include "platform/core/world.h"
+#include "platform/core/game_object.h"
 #include "platform/scene/audio_components.h"
 #include "platform/scene/effects_components.h"
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "platform/core/world.h"
+#include "platform/core/game_object.h"
 
 void RegisterPropsTypes();
 

@@ -11,7 +11,15 @@
 #include <vector>
 
 #include "platform/base/log.h"
-#include "platform/core/world.h"
+#include "platform/core/game_object.h"
+#include "platform/core/resources.h"
+
+namespace QUORIX::singleton_detail {
+// The world-side steps of the templates below, compiled once in Singleton.cpp.
+void DestroyDuplicate(engine::Component& duplicate);  // its whole scene object goes
+void KeepAcrossLoads(engine::Component& instance);     // its root survives scene loads
+engine::ResourceStore* CurrentResources();              // null without a world
+}  // namespace QUORIX::singleton_detail
 
 template <class T>
 class Singleton : public engine::Component {
@@ -27,11 +35,11 @@ public:
     // (and is then never registered); extend it through OnAwake instead.
     void Awake() override {
         if (instance_) {
-            world().Destroy(&gameObject());
+            QUORIX::singleton_detail::DestroyDuplicate(*this);
             return;
         }
         instance_ = engine::Ref<T>(static_cast<T*>(this));
-        if (_dontDestroyOnLoad) world().DontDestroyOnLoad(&gameObject());
+        if (_dontDestroyOnLoad) QUORIX::singleton_detail::KeepAcrossLoads(*this);
         OnAwake();
     }
 
@@ -75,8 +83,8 @@ public:
         std::lock_guard<std::mutex> hold(Lock());
         if (Cache()) return Cache().get();
         std::vector<std::unique_ptr<T>> found;
-        if (engine::World* w = engine::World::Current()) {
-            for (auto& [file, json] : w->resources().LoadAllSettings(T::kAssetType)) {
+        if (engine::ResourceStore* store = singleton_detail::CurrentResources()) {
+            for (auto& [file, json] : store->LoadAllSettings(T::kAssetType)) {
                 auto asset = std::make_unique<T>();
                 if (asset->LoadFrom(json, file)) found.push_back(std::move(asset));
             }

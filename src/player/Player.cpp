@@ -11,6 +11,7 @@
 #include "flow/GameManager.h"
 #include "kit/Helper.h"
 #include "platform/base/log.h"
+#include "platform/core/world.h"
 #include "platform/scene/services.h"
 #include "props/CarSpray.h"
 #include "props/DamageItems.h"

@@ -1,6 +1,7 @@
 #include "props/CarSpray.h"
 
 #include "platform/base/log.h"
+#include "platform/core/world.h"
 
 void CarSpray::Start() {
     DamageItems::Start();

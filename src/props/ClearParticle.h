@@ -1,7 +1,7 @@
 // ClearParticle: a short-lived effect object that removes itself one second after its first frame.
 #pragma once
 
-#include "platform/core/world.h"
+#include "platform/core/game_object.h"
 
 class ClearParticle : public engine::Component {
 public:

@@ -5,7 +5,7 @@
 // Reaches GameManager, Player, Lift, MainCamera, AudioManager through their Instance accessors.
 #pragma once
 
-#include "platform/core/world.h"
+#include "platform/core/game_object.h"
 #include "platform/scene/effects_components.h"
 #include "platform/scene/physics_components.h"
 

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "platform/core/world.h"
+#include "platform/core/game_object.h"
 #include "platform/scene/physics_components.h"
 
 class GetObjects : public engine::Component {

@@ -2,6 +2,7 @@
 
 #include "audio/AudioManager.h"
 #include "platform/base/log.h"
+#include "platform/core/world.h"
 #include "platform/scene/render_components.h"
 #include "platform/scene/services.h"
 #include "props/GetObjects.h"

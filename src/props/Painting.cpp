@@ -4,6 +4,7 @@
 #include "flow/GameManager.h"
 #include "kit/Helper.h"
 #include "platform/base/log.h"
+#include "platform/core/world.h"
 #include "ui/UIManager.h"
 
 void Painting::SpawnSplash() {

@@ -1,6 +1,7 @@
 #include "props/SlamEffect.h"
 
 #include "platform/base/log.h"
+#include "platform/core/world.h"
 
 void SlamEffect::OnCollisionEnter(engine::Collision& collision) {
     if (isSlam) return;

@@ -2,7 +2,7 @@
 // that contact slamEffect holds the spawned instance, and later contacts do nothing.
 #pragma once
 
-#include "platform/core/world.h"
+#include "platform/core/game_object.h"
 #include "platform/scene/physics_components.h"
 
 class SlamEffect : public engine::Component {

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/core/world.h"
+#include "platform/core/game_object.h"
 #include "platform/scene/render_components.h"
 
 class Splash : public engine::Component {

@@ -3,6 +3,7 @@
 #include "audio/AudioManager.h"
 #include "flow/GameManager.h"
 #include "kit/Helper.h"
+#include "platform/core/world.h"
 #include "platform/scene/animation_components.h"
 #include "platform/ui/text.h"
 #include "player/Player.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/world.h"
+#include "platform/core/game_object.h"
 
 namespace engine {
 class Text;

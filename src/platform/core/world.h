@@ -31,22 +31,9 @@
 #include "platform/core/time.h"
 #include "platform/core/tween.h"
 #include "platform/core/value.h"
+#include "platform/core/world_system.h"
 
 namespace engine {
-
-class World;
-
-class WorldSystem {
-public:
-    virtual ~WorldSystem() = default;
-    virtual void OnFixedStep(World&, float /*dt*/) {}
-    virtual void OnFrame(World&, float /*dt*/) {}
-    virtual void OnLateFrame(World&, float /*dt*/) {}
-    // Before a scene's objects are destroyed for a scene load, and after the new one is loaded.
-    virtual void OnSceneUnloading(World&) {}
-    virtual void OnSceneLoaded(World&) {}
-    virtual void OnQuit(World&) {}
-};
 
 struct WorldConfig {
     std::string contentDir = "content";

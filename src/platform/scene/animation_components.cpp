@@ -7,6 +7,7 @@
 #include "platform/base/log.h"
 #include "platform/core/field_codec.h"
 #include "platform/core/registry.h"
+#include "platform/core/world.h"
 
 namespace engine {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/world.h"
+#include "platform/core/game_object.h"
 
 namespace engine {
 

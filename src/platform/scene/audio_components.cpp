@@ -9,6 +9,7 @@
 #include "platform/base/log.h"
 #include "platform/core/field_codec.h"
 #include "platform/core/registry.h"
+#include "platform/core/world.h"
 #include "platform/scene/services.h"
 #include "platform/synth/clip_library.h"
 

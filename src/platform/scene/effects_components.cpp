@@ -5,6 +5,7 @@
 
 #include "platform/core/field_codec.h"
 #include "platform/core/registry.h"
+#include "platform/core/world.h"
 
 namespace engine {
 

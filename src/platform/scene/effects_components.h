@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/core/resources.h"
-#include "platform/core/world.h"
+#include "platform/core/game_object.h"
 
 namespace engine {
 

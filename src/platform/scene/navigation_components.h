@@ -6,7 +6,7 @@
 
 #include <limits>
 
-#include "platform/core/world.h"
+#include "platform/core/game_object.h"
 
 namespace engine {
 

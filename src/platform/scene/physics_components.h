@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/core/world.h"
+#include "platform/core/game_object.h"
 
 namespace engine {
 

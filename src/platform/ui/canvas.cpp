@@ -5,6 +5,7 @@
 
 #include "platform/base/log.h"
 #include "platform/core/game_object.h"
+#include "platform/core/world.h"
 #include "platform/ui/ui_system.h"
 
 namespace engine {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/base/math.h"
-#include "platform/core/world.h"
+#include "platform/core/game_object.h"
 #include "platform/input/input_event.h"
 #include "platform/ui/ui_geometry.h"
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/base/log.h"
+#include "platform/core/world.h"
 #include "platform/ui/canvas.h"
 
 namespace engine {

@@ -13,7 +13,8 @@
 #include <vector>
 
 #include "platform/base/math.h"
-#include "platform/core/world.h"
+#include "platform/core/game_object.h"
+#include "platform/core/world_system.h"
 #include "platform/font/font.h"
 
 namespace engine {
