@@ -3,6 +3,7 @@
 #include "audio/AudioManager.h"
 #include "game_library.h"
 #include "platform/base/log.h"
+#include "platform/core/field_codec.h"
 #include "platform/core/registry.h"
 #include "platform/scene/audio_components.h"
 
