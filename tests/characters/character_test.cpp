@@ -239,7 +239,7 @@ TEST_F(CharacterBase, VisitorsSharingAWaypointArriveAroundItWithoutAWarning) {
     const std::vector<Vec3> starts{{-5, 0, 2}, {0, 0, 0}, {5, 0, 2}, {0, 0, 12}, {-5, 0, 10}, {5, 0, 10}};
     for (size_t i = 0; i < starts.size(); ++i) {
         const Vec3 s = starts[i];
-        Add(gametest::CharacterJson("People", {.name = "V" + std::to_string(i),
+        Add(gametest::CharacterJson("People", {.name = std::string("V").append(std::to_string(i)),
                                                .position = {s.x, s.y, s.z},
                                                .waypoints = {{0, 0, 0}, {shared.x - s.x, 0, shared.z - s.z}},
                                                .waitingTime = {0.2f, 3.0f}}));
@@ -251,7 +251,7 @@ TEST_F(CharacterBase, VisitorsSharingAWaypointArriveAroundItWithoutAWarning) {
     for (double end = w->time().time + 15; w->time().time < end;) {
         w.Frames(1);
         for (size_t i = 0; i < starts.size(); ++i) {
-            People* v = Visitor("V" + std::to_string(i));
+            People* v = Visitor(std::string("V").append(std::to_string(i)));
             const bool now = Access::Walking(*v);
             if (walking[i] && !now && Access::Index(*v) == 1)
                 arrivedAt[i] = std::max(arrivedAt[i], Flat(v->transform().position(), shared));
