@@ -1,5 +1,6 @@
 #include "flow/GameManager.h"
 
+#include <optional>
 #include <string>
 
 #include "audio/AudioManager.h"
@@ -29,23 +30,54 @@ void GameManager::Awake() {
     world().time().targetFrameRate = 90;
     int count = levels ? levels->childCount() : 0;
     for (int i = 0; i < count; ++i) levels->GetChild(i)->gameObject().SetActive(false);
-    levelManager = engine::prefs::GetInt("LevelManager", 0);
-    levelCounter = engine::prefs::GetInt("LevelCounter", 1);
-    // The stored index comes from an older build with more levels: show the first level after the
-    // tutorial (or the only one) and keep the stored values until the next win.
-    int shown = levelManager;
-    if (count > 0 && (shown < 0 || shown >= count)) {
-        shown = count > 1 ? 1 : 0;
-        elog::Warning("Stored level index " + std::to_string(levelManager) + " is not below the " +
-                     std::to_string(count) + " levels of this build; showing level root " + std::to_string(shown));
-    }
+    LoadProgress(count);
     if (count == 0)
         elog::Warning("GameManager on " + gameObject().Path() + " has no level roots under its levels");
     else
-        levels->GetChild(shown)->gameObject().SetActive(true);
+        levels->GetChild(levelManager)->gameObject().SetActive(true);
     if (levelCounter == 1) isTutorial = true;
-    elog::Info("Level root " + std::to_string(shown) + ", level number " + std::to_string(levelCounter) +
+    elog::Info("Level root " + std::to_string(levelManager) + ", level number " + std::to_string(levelCounter) +
               (isTutorial ? ", tutorial" : ""));
+}
+
+void GameManager::LoadProgress(int count) {
+    // The number first: where the stored index cannot be used, a player still on level 1 is in
+    // the tutorial.
+    std::string numberFound = engine::prefs::Describe("LevelCounter");
+    std::optional<int> number = numberFound.empty() ? 1 : engine::prefs::TryGetInt("LevelCounter");
+    if (number && *number > kMaxLevelNumber) {
+        elog::Warning("Stored \"LevelCounter\" holds " + numberFound + ", beyond the last level number (" +
+                      std::to_string(kMaxLevelNumber) + "); using " + std::to_string(kMaxLevelNumber));
+        number = kMaxLevelNumber;
+    }
+    bool numberUsable = number && *number >= 1;
+
+    std::string indexFound = engine::prefs::Describe("LevelManager");
+    std::optional<int> index = indexFound.empty() ? 0 : engine::prefs::TryGetInt("LevelManager");
+    if (index && *index >= 0 && (*index < count || count == 0)) {
+        levelManager = *index;
+    } else {
+        // An index from a build with more levels, or not an index at all: the player is past the
+        // tutorial, so root 1 is shown and the progress goes on from it (the next win stores 2).
+        levelManager = count > 1 && !(numberUsable && *number == 1) ? 1 : 0;
+        if (index)
+            elog::Warning("Stored level index (\"LevelManager\") " + std::to_string(*index) + " is not one of the " +
+                          std::to_string(count) + " level roots of this build; showing level root " +
+                          std::to_string(levelManager) + " and continuing from it");
+        else
+            elog::Warning("Stored \"LevelManager\" holds " + indexFound + ", not a level index; showing level root " +
+                          std::to_string(levelManager) + " and continuing from it");
+    }
+
+    if (!numberUsable) {
+        // The number a campaign has when it first reaches the shown root; never the tutorial's 1
+        // past root 0.
+        int repaired = levelManager > 0 ? levelManager + 1 : 1;
+        elog::Warning("Stored \"LevelCounter\" holds " + numberFound + ", not a level number; using " +
+                      std::to_string(repaired) + ", the number of level root " + std::to_string(levelManager));
+        number = repaired;
+    }
+    levelCounter = *number;
 }
 
 void GameManager::Start() {
@@ -67,13 +99,16 @@ void GameManager::OnTapToStart() {
 void GameManager::OnRestartGame() { world().LoadScene(0); }
 
 void GameManager::OnLevelCompleted() {
-    levelManager += 1;
     int count = levels ? levels->childCount() : 0;
-    if (levelManager == count) levelManager = 1;
+    // The next root; after the last one root 1, as root 0 (the tutorial) is not shown again once
+    // won. With a single root there is only root 0.
+    if (count <= 1) levelManager = 0;
+    else if (levelManager < 0 || levelManager >= count - 1) levelManager = 1;
+    else levelManager += 1;
     LevelFinish(levelCounter, true);
-    levelCounter += 1;
-    engine::prefs::SetInt("LevelManager", levelManager);
-    engine::prefs::SetInt("LevelCounter", levelCounter);
+    if (levelCounter < kMaxLevelNumber) levelCounter += 1;
+    // Both in one commit: a kill or a failed write can never leave them out of step.
+    engine::prefs::SetInts({{"LevelManager", levelManager}, {"LevelCounter", levelCounter}});
 }
 
 void GameManager::OnLevelFail() { LevelFinish(levelCounter, false); }

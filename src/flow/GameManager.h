@@ -49,7 +49,14 @@ public:
     void LoosePlayer();
     void AngryGuard();
 
+    // Level numbers stop counting here: a million won levels is years of play, so a larger stored
+    // number was not written by this game.
+    static constexpr int kMaxLevelNumber = 1'000'000;
+
 private:
+    // Reads "LevelManager" and "LevelCounter" into levelManager and levelCounter for `count`
+    // level roots, putting anything out of range or of the wrong type right (one log line each).
+    void LoadProgress(int count);
     void LevelStartEvent(int LevelNo);
     void LevelFinish(int LevelNo, bool win);
     static inline engine::Ref<GameManager> instance;

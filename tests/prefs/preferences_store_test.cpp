@@ -1,9 +1,11 @@
 #include "platform/prefs/preferences_store.h"
 
 #include "platform/base/log.h"
+#include "support/sandbox.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +18,7 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -329,7 +332,28 @@ INSTANTIATE_TEST_SUITE_P(
                [](const std::string& p) {
                    fs::remove(p);
                    RawExec(p, "CREATE TABLE prefs(name TEXT, data BLOB); INSERT INTO prefs VALUES('a', x'00');");
-               }}),
+               }},
+        // Our columns and one more that every write would have to fill.
+        Damage{"ExtraNotNullColumn",
+               [](const std::string& p) {
+                   fs::remove(p);
+                   RawExec(p, "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value, "
+                              "owner TEXT NOT NULL) WITHOUT ROWID; INSERT INTO prefs VALUES('a', 1, 2, 'x');");
+               }},
+        Damage{"TriggerThatRefusesWrites",
+               [](const std::string& p) {
+                   RawExec(p, "CREATE TRIGGER no_writes BEFORE INSERT ON prefs BEGIN SELECT RAISE(ABORT, 'no'); END");
+               }},
+        Damage{"ViewNamedLikeOurTable",
+               [](const std::string& p) {
+                   fs::remove(p);
+                   RawExec(p, "CREATE TABLE settings(k, v); INSERT INTO settings VALUES('LevelCounter', 9); "
+                              "CREATE VIEW prefs AS SELECT k AS key, 1 AS type, v AS value FROM settings");
+               }},
+        Damage{"AnotherProgramsTableBesideOurs",
+               [](const std::string& p) { RawExec(p, "CREATE TABLE scores(player, points)"); }},
+        Damage{"AnIndexOfSomeoneElse",
+               [](const std::string& p) { RawExec(p, "CREATE INDEX by_value ON prefs(value)"); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PrefsFileTest, LeftoverLogFilesOfADamagedDatabaseDoNotReachTheFreshOne) {
@@ -354,7 +378,9 @@ TEST_F(PrefsFileTest, AMissingFolderFallsBackToMemoryWithOneWarning) {
     EXPECT_FALSE(store.Open((dir_ / "no-such-folder" / "prefs.sqlite").string()));
     EXPECT_TRUE(store.IsInMemory());
     EXPECT_EQ(capture.Count(engine::LogLevel::Warning), 1);
-    EXPECT_TRUE(store.SetInt("LevelCounter", 3));
+    EXPECT_EQ(store.SaveProblem(), "the folder does not exist");
+    // The session keeps the value; the false says it is not saved.
+    EXPECT_FALSE(store.SetInt("LevelCounter", 3));
     EXPECT_EQ(store.GetInt("LevelCounter"), 3);
 }
 
@@ -386,4 +412,323 @@ TEST_F(PrefsFileTest, TheSharedStoreOpensInTheDataDir) {
     PreferencesStore again;
     ASSERT_TRUE(again.Open((dir_ / engine::kPrefsFileName).string()));
     EXPECT_EQ(again.GetInt("LevelCounter"), 5);
+}
+
+TEST(PreferencesStore, CommitWritesEveryEntryOfTheBatch) {
+    PreferencesStore store;
+    engine::PrefsBatch batch;
+    batch.SetInt("LevelManager", 4).SetFloat("volume", 0.5f).SetString("Sound", "False").SetInt("LevelManager", 5);
+    EXPECT_TRUE(store.Commit(batch));
+    EXPECT_EQ(store.GetInt("LevelManager"), 5) << "a later entry for the same key wins";
+    EXPECT_EQ(store.GetFloat("volume"), 0.5f);
+    EXPECT_EQ(store.GetString("Sound"), "False");
+    EXPECT_TRUE(store.Commit(engine::PrefsBatch{}));
+}
+
+struct Found {
+    const char* name;
+    const char* sql;  // puts a row for "k" into the file
+    std::optional<std::int32_t> asInt;
+    const char* described;
+    friend std::ostream& operator<<(std::ostream& os, const Found& f) { return os << f.name; }
+};
+
+class PrefsFoundTest : public PrefsFileTest, public ::testing::WithParamInterface<Found> {};
+
+// What a stored key holds is told as it is, for the log lines about values the game cannot use.
+TEST_P(PrefsFoundTest, TryGetIntAndDescribeTellWhatIsStored) {
+    {
+        PreferencesStore store;
+        ASSERT_TRUE(store.Open(path_));
+    }
+    if (*GetParam().sql) RawExec(path_, GetParam().sql);
+    PreferencesStore store;
+    ASSERT_TRUE(store.Open(path_));
+    EXPECT_EQ(store.TryGetInt("k"), GetParam().asInt);
+    EXPECT_EQ(store.Describe("k"), GetParam().described);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, PrefsFoundTest,
+    ::testing::Values(Found{"Absent", "", std::nullopt, ""},
+                      Found{"Integer", "INSERT INTO prefs VALUES('k', 1, -7)", -7, "the integer -7"},
+                      Found{"IntegerBeyond32Bits", "INSERT INTO prefs VALUES('k', 1, 5000000000)", std::nullopt,
+                            "the integer 5000000000"},
+                      Found{"Float", "INSERT INTO prefs VALUES('k', 2, 2.5)", std::nullopt, "the number 2.5"},
+                      Found{"Text", "INSERT INTO prefs VALUES('k', 3, 'abc')", std::nullopt, "the text \"abc\""},
+                      Found{"TextWithControlCharacters", "INSERT INTO prefs VALUES('k', 3, 'a' || char(10) || 'b')",
+                            std::nullopt, "the text \"a?b\""},
+                      Found{"IntegerTaggedAsText", "INSERT INTO prefs VALUES('k', 3, 12)", std::nullopt, "the integer 12"},
+                      Found{"Null", "INSERT INTO prefs VALUES('k', 1, NULL)", std::nullopt, "an empty value"},
+                      Found{"Blob", "INSERT INTO prefs VALUES('k', 1, x'0102')", std::nullopt, "2 bytes of binary data"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A commit is one transaction: when the file refuses one of its rows (here another program's
+// trigger), none of them is saved; the session carries on with all of them.
+TEST_F(PrefsFileTest, ACommitThatFailsSavesNoneOfItsEntries) {
+    PreferencesStore store;
+    ASSERT_TRUE(store.Open(path_));
+    store.SetInt("LevelManager", 2);
+    store.SetInt("LevelCounter", 3);
+    RawExec(path_, "CREATE TRIGGER refuse BEFORE UPDATE ON prefs WHEN NEW.key = 'LevelCounter' "
+                   "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    engine::LogCapture capture;
+    engine::PrefsBatch batch;
+    batch.SetInt("LevelManager", 3).SetInt("LevelCounter", 4);
+    EXPECT_FALSE(store.Commit(batch));
+    EXPECT_EQ(store.GetInt("LevelManager"), 3);
+    EXPECT_EQ(store.GetInt("LevelCounter"), 4);
+    EXPECT_NE(store.SaveProblem(), "");
+    EXPECT_EQ(capture.Count(engine::LogLevel::Warning, "Progress of this session cannot be saved"), 1);
+
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    std::string rows;
+    sqlite3_exec(
+        db, "SELECT key || '=' || value FROM prefs ORDER BY key",
+        [](void* out, int, char** v, char**) {
+            *static_cast<std::string*>(out) += std::string(v[0]) + " ";
+            return 0;
+        },
+        &rows, nullptr);
+    sqlite3_close(db);
+    EXPECT_EQ(rows, "LevelCounter=3 LevelManager=2 ");
+}
+
+// Killed at any moment, a process that commits two keys together leaves them equal.
+TEST_F(PrefsFileTest, KillingTheWriterNeverSplitsACommit) {
+    for (engine::Durability durability : {engine::Durability::PowerSafe, engine::Durability::CrashSafe}) {
+        std::string path = path_ + (durability == engine::Durability::PowerSafe ? ".full" : ".normal");
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(fds[0]);
+            PreferencesStore store;
+            engine::PrefsOptions options;
+            options.durability = durability;
+            if (!store.Open(path, options)) _exit(2);
+            for (int i = 1; i < 20000; ++i) {
+                engine::PrefsBatch batch;
+                batch.SetInt("LevelManager", i).SetString("padding", std::string(3000, 'a' + i % 26)).SetInt("LevelCounter", i);
+                if (!store.Commit(batch)) _exit(4);
+                if (write(fds[1], &i, sizeof i) != sizeof i) _exit(3);
+            }
+            _exit(0);
+        }
+        close(fds[1]);
+        int last = -1;
+        bool readAll = true;
+        for (int n = 0; n < 30 && readAll; ++n) readAll = read(fds[0], &last, sizeof last) == sizeof last;
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        close(fds[0]);
+        ASSERT_TRUE(readAll);
+        PreferencesStore store;
+        ASSERT_TRUE(store.Open(path));
+        int index = store.GetInt("LevelManager", -1);
+        EXPECT_EQ(store.GetInt("LevelCounter", -2), index);
+        EXPECT_GE(index, last);
+        store.Close();
+        EXPECT_EQ(IntegrityOf(path), "ok");
+    }
+}
+
+TEST_F(PrefsFileTest, FilesAreOwnerOnlyWhateverTheUmask) {
+    mode_t old = umask(0);
+    {
+        PreferencesStore store;
+        ASSERT_TRUE(store.Open(path_));
+        store.SetInt("LevelCounter", 2);
+        for (const char* f : {"", "-wal", "-shm"}) {
+            SCOPED_TRACE(f);
+            struct stat st {};
+            ASSERT_EQ(stat((path_ + f).c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 0777, 0600u);
+        }
+    }
+    // A file an older build left open to everyone is closed to others when it is opened.
+    const std::string older = (dir_ / "older.sqlite").string();
+    RawExec(older, "SELECT 1");
+    chmod(older.c_str(), 0644);
+    {
+        PreferencesStore store;
+        ASSERT_TRUE(store.Open(older));
+    }
+    struct stat st {};
+    ASSERT_EQ(stat(older.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    umask(old);
+}
+
+// Ways a store can be readable but not writable. Each runs in a child process that takes write
+// access away from itself only.
+struct Unwritable {
+    const char* name;
+    const char* reason;
+    // Holds "dir/prefs.sqlite" with LevelCounter 5, as a session left it, and takes writing away.
+    // False with the reason when this system cannot do that (the case is skipped).
+    bool (*make)(const std::string& dir, std::string& why);
+    friend std::ostream& operator<<(std::ostream& os, const Unwritable& u) { return os << u.name; }
+};
+
+namespace {
+
+// Leaves the store as a finished session does: LevelCounter 5, closed.
+void SavedSession(const std::string& dir) {
+    PreferencesStore store;
+    store.Open(dir + "/prefs.sqlite");
+    store.SetInt("LevelManager", 4);
+    store.SetInt("LevelCounter", 5);
+}
+
+// Leaves the store as a killed session does: the last commit only in the WAL.
+void KilledSession(const std::string& dir) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        PreferencesStore* store = new PreferencesStore;  // never closed: the process dies first
+        store->Open(dir + "/prefs.sqlite");
+        store->SetInt("LevelManager", 4);
+        store->SetInt("LevelCounter", 5);
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+}
+
+bool OnTmpfs(const std::string& dir, std::string& why) {
+    return havoc_test::PrivateMounts(why) && havoc_test::MountTmpfs(dir, 512 * 1024, why);
+}
+
+}  // namespace
+
+class PrefsUnwritableTest : public PrefsFileTest, public ::testing::WithParamInterface<Unwritable> {};
+
+TEST_P(PrefsUnwritableTest, IsReadAndThePlayGoesOnWithOneMessageSayingWhy) {
+    const Unwritable& c = GetParam();
+    const std::string dir = (dir_ / "data").string();
+    fs::create_directory(dir);
+    auto r = havoc_test::InChild([&] {
+        std::string why;
+        if (!c.make(dir, why)) {
+            std::printf("%s\n", why.c_str());
+            return havoc_test::kSkip;
+        }
+        const std::string file = dir + "/prefs.sqlite";
+        engine::LogCapture capture;
+        PreferencesStore store;
+        HAVOC_CHILD_CHECK(store.Open(file));
+        HAVOC_CHILD_CHECK(store.GetInt("LevelManager") == 4);
+        HAVOC_CHILD_CHECK(store.GetInt("LevelCounter") == 5);
+        // Known at the latest when the first write fails (a full disk may only show then).
+        HAVOC_CHILD_CHECK(!store.SetInt("LevelCounter", 6));
+        HAVOC_CHILD_CHECK(store.GetInt("LevelCounter") == 6);
+        std::printf("save problem: \"%s\"\n", store.SaveProblem().c_str());
+        HAVOC_CHILD_CHECK(store.SaveProblem() == c.reason);
+        HAVOC_CHILD_CHECK(!store.SetInt("LevelCounter", 7));
+        const std::string said = std::string("Progress of this session cannot be saved: ") + c.reason;
+        HAVOC_CHILD_CHECK(capture.Count(engine::LogLevel::Warning, said) == 1);
+        HAVOC_CHILD_CHECK(capture.Count(engine::LogLevel::Warning) == 1);
+        HAVOC_CHILD_CHECK(store.MovedAsidePath().empty());
+        for (auto& l : capture.Lines()) std::printf("logged: %s\n", l.text.c_str());
+        store.Close();
+        // Nothing was lost or moved: the next session reads the same.
+        PreferencesStore again;
+        again.Open(file);
+        HAVOC_CHILD_CHECK(again.GetInt("LevelCounter") == 5);
+        HAVOC_CHILD_CHECK(fs::exists(file));
+        return havoc_test::ChildFailures();
+    });
+    if (r.skipped()) GTEST_SKIP() << r.output;
+    EXPECT_TRUE(r.passed()) << r.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, PrefsUnwritableTest,
+    ::testing::Values(
+        Unwritable{"ReadOnlyFileSystem", "read-only file system",
+                   [](const std::string& dir, std::string& why) {
+                       if (!OnTmpfs(dir, why)) return false;
+                       SavedSession(dir);
+                       return havoc_test::RemountReadOnly(dir, why);
+                   }},
+        Unwritable{"ReadOnlyFileSystemAfterAKill", "read-only file system",
+                   [](const std::string& dir, std::string& why) {
+                       if (!OnTmpfs(dir, why)) return false;
+                       KilledSession(dir);
+                       return havoc_test::RemountReadOnly(dir, why);
+                   }},
+        Unwritable{"FolderWithoutWritePermission", "permission denied",
+                   [](const std::string& dir, std::string& why) {
+                       SavedSession(dir);
+                       havoc_test::GiveTree(dir, havoc_test::kNobody, havoc_test::kNobody);
+                       chmod(fs::path(dir).parent_path().c_str(), 0755);
+                       chmod(dir.c_str(), 0500);
+                       return havoc_test::BecomeUser(havoc_test::kNobody, why);
+                   }},
+        Unwritable{"ReadOnlyFile", "permission denied",
+                   [](const std::string& dir, std::string& why) {
+                       SavedSession(dir);
+                       havoc_test::GiveTree(dir, havoc_test::kNobody, havoc_test::kNobody);
+                       chmod(fs::path(dir).parent_path().c_str(), 0755);
+                       chmod((dir + "/prefs.sqlite").c_str(), 0400);
+                       return havoc_test::BecomeUser(havoc_test::kNobody, why);
+                   }},
+        Unwritable{"FullDisk", "disk full",
+                   [](const std::string& dir, std::string& why) {
+                       if (!OnTmpfs(dir, why)) return false;
+                       SavedSession(dir);
+                       havoc_test::FillDisk(dir);
+                       return true;
+                   }},
+        Unwritable{"FullDiskAfterAKill", "disk full",
+                   [](const std::string& dir, std::string& why) {
+                       if (!OnTmpfs(dir, why)) return false;
+                       KilledSession(dir);
+                       havoc_test::FillDisk(dir);
+                       return true;
+                   }},
+        Unwritable{"FileSizeLimit", "file size limit reached",
+                   [](const std::string& dir, std::string&) {
+                       SavedSession(dir);
+                       return havoc_test::LimitFileSize(1);
+                   }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The disk fills up during play: the session goes on in memory, and the next write after space
+// is back saves everything of the session at once.
+TEST_F(PrefsFileTest, AWriteThatFailsDuringPlayIsSavedWithTheNextOneThatCan) {
+    auto r = havoc_test::InChild([&] {
+        engine::LogCapture capture;
+        PreferencesStore store;
+        HAVOC_CHILD_CHECK(store.Open(path_));
+        HAVOC_CHILD_CHECK(store.SetInt("LevelCounter", 2));
+        struct stat st {};
+        stat((path_ + "-wal").c_str(), &st);
+        havoc_test::LimitFileSize(static_cast<rlim_t>(st.st_size));
+        HAVOC_CHILD_CHECK(!store.SetString("Sound", "False"));
+        HAVOC_CHILD_CHECK(store.SaveProblem() == "file size limit reached");
+        engine::PrefsBatch batch;
+        batch.SetInt("LevelManager", 3).SetInt("LevelCounter", 4);
+        HAVOC_CHILD_CHECK(!store.Commit(batch));
+        HAVOC_CHILD_CHECK(store.GetInt("LevelCounter") == 4);
+        HAVOC_CHILD_CHECK(capture.Count(engine::LogLevel::Warning,
+                                        "Progress of this session cannot be saved: file size limit reached") == 1);
+        havoc_test::LiftFileSizeLimit();
+        HAVOC_CHILD_CHECK(store.SetInt("IsVibration", 0));
+        HAVOC_CHILD_CHECK(store.SaveProblem().empty());
+        HAVOC_CHILD_CHECK(!store.IsInMemory());
+        store.Close();
+        PreferencesStore again;
+        HAVOC_CHILD_CHECK(again.Open(path_));
+        HAVOC_CHILD_CHECK(again.GetInt("LevelManager") == 3);
+        HAVOC_CHILD_CHECK(again.GetInt("LevelCounter") == 4);
+        HAVOC_CHILD_CHECK(again.GetString("Sound") == "False");
+        HAVOC_CHILD_CHECK(again.GetInt("IsVibration", 1) == 0);
+        for (auto& l : capture.Lines()) std::printf("logged: %s\n", l.text.c_str());
+        return havoc_test::ChildFailures();
+    });
+    EXPECT_TRUE(r.passed()) << r.output;
 }

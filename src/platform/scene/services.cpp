@@ -182,6 +182,13 @@ void SetString(const std::string& key, const std::string& v) { Prefs().SetString
 bool HasKey(const std::string& key) { return Prefs().HasKey(key); }
 void DeleteKey(const std::string& key) { Prefs().DeleteKey(key); }
 void Save() { Prefs().Save(); }
+std::optional<int> TryGetInt(const std::string& key) { return Prefs().TryGetInt(key); }
+std::string Describe(const std::string& key) { return Prefs().Describe(key); }
+bool SetInts(std::initializer_list<std::pair<std::string_view, int>> entries) {
+    PrefsBatch batch;
+    for (const auto& [key, value] : entries) batch.SetInt(key, value);
+    return Prefs().Commit(batch);
+}
 }  // namespace prefs
 
 namespace haptics {

@@ -3,7 +3,11 @@
 // real and a headless backend behind it; tests read what the headless ones recorded.
 #pragma once
 
+#include <initializer_list>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/base/math.h"
@@ -43,6 +47,12 @@ void SetString(const std::string& key, const std::string& value);
 bool HasKey(const std::string& key);
 void DeleteKey(const std::string& key);
 void Save();
+// The integer under `key`; nothing when it is absent, of another type or beyond 32 bits.
+std::optional<int> TryGetInt(const std::string& key);
+// What `key` holds, for messages: "the integer 5", "the text \"abc\"", ...; empty when absent.
+std::string Describe(const std::string& key);
+// Writes several integers in one commit: a kill or a failed write keeps all of them or none.
+bool SetInts(std::initializer_list<std::pair<std::string_view, int>> entries);
 }  // namespace prefs
 
 // Haptic pulses: Selection, Success, Warning, Failure, LightImpact, MediumImpact, HeavyImpact,
