@@ -60,12 +60,19 @@ bool EventLog::FlushImpl(bool quiet) {
         why = "no output file is set";
     } else {
         int fd = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+        struct stat st {};
+        bool regular = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+        off_t before = regular ? st.st_size : 0;
+        if (regular && before > 0 && static_cast<std::size_t>(before) + batch.size() > options_.maxFileBytes) {
+            // Rotate: the full file becomes "<file>.1" and this batch starts a new one.
+            ::close(fd);
+            ::rename(path_.c_str(), (path_ + ".1").c_str());
+            fd = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+            before = 0;
+        }
         if (fd < 0) {
             why = std::strerror(errno);
         } else {
-            struct stat st {};
-            bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-            off_t before = regular ? st.st_size : 0;
             std::size_t done = 0;
             while (done < batch.size()) {
                 ssize_t n = ::write(fd, batch.data() + done, batch.size() - done);

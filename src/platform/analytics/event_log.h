@@ -5,6 +5,8 @@
 // disk) keeps every line for the next one and logs once per run of failures; a partly written
 // batch is cut back off the file, so a line is never written twice or half. When flushes keep
 // failing the oldest lines are dropped beyond `maxBufferedEvents`, so memory stays bounded.
+// The file is created owner-only and rotates: a batch that would take it past `maxFileBytes`
+// first renames it to "<file>.1" (replacing the one before), so the disk use stays bounded too.
 // Main thread only. Depends on engine_base (logging) and POSIX file calls.
 #pragma once
 
@@ -26,6 +28,7 @@ using AnalyticsParams = std::map<std::string, AnalyticsValue, std::less<>>;
 struct EventLogOptions {
     double flushIntervalSeconds = 30.0;     // real time between automatic flushes
     std::size_t maxBufferedEvents = 10000;  // beyond this the oldest waiting lines are dropped
+    std::size_t maxFileBytes = 1024 * 1024; // the file rotates before it grows past this
 };
 
 class EventLog {

@@ -1,7 +1,10 @@
 // Logging: info, warning and error lines to stderr and, once a data dir is known, to a log file.
-// Tests attach a capture to read what was logged. Depends on nothing.
+// The file is created owner-only (0600) and rotates: once it would grow past its size limit it is
+// renamed to "<file>.1" (replacing the one before) and a new file starts, so the log never holds
+// more than two files' worth. Tests attach a capture to read what was logged. Depends on nothing.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -27,8 +30,10 @@ void WarningOnce(std::string_view key, std::string_view text);
 void ErrorOnce(std::string_view key, std::string_view text);
 void ResetOnce();
 
-// Opens (appends to) a log file; lines go to stderr and to the file.
-bool OpenFile(const std::string& path);
+// Opens (appends to) a log file; lines go to stderr and to the file. `maxBytes` is the size at
+// which it rotates.
+constexpr std::size_t kDefaultLogFileBytes = 1024 * 1024;
+bool OpenFile(const std::string& path, std::size_t maxBytes = kDefaultLogFileBytes);
 void CloseFile();
 // Lines are not echoed to stderr while quiet (tests, benchmarks); the file and captures still get them.
 void SetQuiet(bool quiet);
