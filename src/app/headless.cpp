@@ -25,6 +25,7 @@ int RunHeadless(const Options& o, const char* argv0) {
     Options opts = o;
     opts.headless = true;
     if (!s.Start(opts, argv0)) {
+        std::cerr << "havoc: " << s.error() << "\n";
         s.Stop();
         return 1;
     }

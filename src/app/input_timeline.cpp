@@ -3,9 +3,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include <nlohmann/json.hpp>
+
+#include "app/output_file.h"
 
 void InputTimeline::Record(int64_t frame, const BotInput& in) {
     frames_ = std::max(frames_, frame + 1);
@@ -54,22 +58,33 @@ bool InputTimeline::Save(const std::string& path, const Header& h, std::string& 
     auto taps = nlohmann::ordered_json::array();
     for (auto& t : taps_) taps.push_back({t.frame, PhaseName(t.event.phase), t.event.id, t.event.position.x, t.event.position.y});
     j["taps"] = taps;
-    std::ofstream out(path, std::ios::trunc);
-    if (!out) {
-        error = "cannot write the input timeline " + path;
-        return false;
-    }
-    out << j.dump() << "\n";
-    return bool(out);
+    return WriteWholeFile(path, "the input timeline", j.dump() + "\n", error);
 }
 
 bool InputTimeline::Load(const std::string& path, std::string& error) {
-    std::ifstream in(path);
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        error = path + " is a folder, not an input timeline (one is written by --record)";
+        return false;
+    }
+    std::ifstream in(path, std::ios::binary);
     if (!in) {
         error = "cannot read the input timeline " + path;
         return false;
     }
-    auto j = nlohmann::json::parse(in, nullptr, false);
+    // Read errors (a device, a vanished file) surface as exceptions of the stream buffer.
+    std::string text;
+    try {
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    } catch (const std::exception& e) {
+        error = "cannot read the input timeline " + path + ": " + e.what();
+        return false;
+    }
+    if (in.bad()) {
+        error = "cannot read the input timeline " + path;
+        return false;
+    }
+    auto j = nlohmann::json::parse(text, nullptr, false);
     auto bad = [&](const std::string& why) {
         error = path + ": " + why;
         return false;

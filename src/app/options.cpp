@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstring>
+#include <filesystem>
 
 namespace {
 
@@ -109,6 +110,29 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
             o.height = static_cast<int>(h);
         } else {
             error = "unknown option \"" + a + "\" (see --help)";
+            return false;
+        }
+    }
+    return true;
+}
+
+bool CheckOptions(const Options& o, std::string& error) {
+    if (!o.screenshot.empty() && o.headless) {
+        error = "--screenshot draws the game in a window; it cannot be used with --headless";
+        return false;
+    }
+    struct Named {
+        const char* option;
+        const std::string& path;
+        const char* wants;
+    } files[] = {{"--input", o.input, "an input timeline file (one is written by --record)"},
+                 {"--report", o.report, "the name of the file to write"},
+                 {"--record", o.record, "the name of the file to write"},
+                 {"--screenshot", o.screenshot, "the name of the PNG file to write"}};
+    for (const Named& f : files) {
+        std::error_code ec;
+        if (!f.path.empty() && std::filesystem::is_directory(f.path, ec)) {
+            error = std::string(f.option) + " " + f.path + " is a folder; it takes " + f.wants;
             return false;
         }
     }

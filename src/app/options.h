@@ -32,4 +32,7 @@ struct Options {
 
 // Parses argv; false with a message in `error` for an unknown option or a bad value.
 bool ParseOptions(int argc, char** argv, Options& out, std::string& error);
+// Checks parsed options against each other and against the files they name (options that
+// cannot go together, a folder where a file is needed); false with one line in `error`.
+bool CheckOptions(const Options& o, std::string& error);
 std::string UsageText();

@@ -1,10 +1,15 @@
 #include "app/paths.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+
+#include "platform/base/log.h"
 
 namespace fs = std::filesystem;
 
@@ -17,18 +22,59 @@ std::string DefaultDataDir() {
 
 bool EnsurePrivateDir(const std::string& dir, std::string& error) {
     std::error_code ec;
-    bool existed = fs::exists(dir, ec);
+    fs::file_status st = fs::status(dir, ec);
+    if (fs::exists(st)) {
+        if (!fs::is_directory(st)) {
+            error = "the data dir " + dir + " is a file, not a folder; move it away or choose another with --data-dir";
+            return false;
+        }
+        return true;
+    }
+    // The nearest part of the path that exists must be a folder too.
+    for (fs::path p = fs::path(dir).parent_path(); !p.empty(); p = p.parent_path()) {
+        fs::file_status ps = fs::status(p, ec);
+        if (!fs::exists(ps)) {
+            if (p == p.parent_path()) break;
+            continue;
+        }
+        if (!fs::is_directory(ps)) {
+            error = "the data dir " + dir + " cannot be created: " + p.string() + " is a file, not a folder";
+            return false;
+        }
+        break;
+    }
     fs::create_directories(dir, ec);
     if (ec) {
-        error = "cannot create data dir " + dir + ": " + ec.message();
+        error = "cannot create the data dir " + dir + ": " + engine::PlainError(ec.value());
         return false;
     }
-    if (!existed) ::chmod(dir.c_str(), 0700);
-    if (!fs::is_directory(dir, ec)) {
-        error = dir + " is not a directory";
-        return false;
-    }
+    ::chmod(dir.c_str(), 0700);
     return true;
+}
+
+bool DataDirLock::Acquire(const std::string& dir, std::string& error) {
+    Release();
+    fd_ = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd_ < 0) {
+        error = "cannot open the data dir " + dir + ": " + engine::PlainError(errno);
+        return false;
+    }
+    if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return true;
+    int err = errno;
+    ::close(fd_);
+    fd_ = -1;
+    if (err == EWOULDBLOCK) {
+        error = "the game is already running with the data dir " + dir;
+        return false;
+    }
+    engine::log::Warning("The data dir " + dir + " cannot be locked (" + engine::PlainError(err) +
+                         "); a second game on it would not be noticed");
+    return true;
+}
+
+void DataDirLock::Release() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
 }
 
 std::string DefaultContentDir(const char* argv0) {

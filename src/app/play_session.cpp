@@ -49,7 +49,7 @@ bool PlaySession::Start(const Options& o, const char* argv0, std::string& error)
     // The UI toolkit's types must be declared before the scene with the HUD loads.
     engine::RegisterUiTypes();
     if (!session_.Start(options_, argv0)) {
-        error = "the game could not start (see the log)";
+        error = session_.error();
         session_.Stop();
         stopped_ = true;
         return false;
@@ -151,8 +151,9 @@ void PlaySession::Stop() {
         h.screenWidth = screen.x;
         h.screenHeight = screen.y;
         std::string err;
-        if (!record_.Save(options_.record, h, err)) engine::log::Error(err);
+        if (!record_.Save(options_.record, h, err)) outputErrors_.push_back(err);
     }
+    if (std::string err; !tracker_->CloseFile(err)) outputErrors_.push_back(err);
     int wins = 0;
     for (auto& r : tracker_->reports()) wins += r.result == "win" ? 1 : 0;
     engine::log::Info("Played " + std::to_string(tracker_->reports().size()) + " attempts, " + std::to_string(wins) +
@@ -163,6 +164,11 @@ void PlaySession::Stop() {
 int PlaySession::Run() {
     while (StepFrame()) {
     }
+    return Finish();
+}
+
+int PlaySession::Finish() {
     Stop();
-    return 0;
+    for (const std::string& e : outputErrors_) engine::log::Error(e);
+    return outputErrors_.empty() ? 0 : 1;
 }

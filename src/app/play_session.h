@@ -38,9 +38,14 @@ public:
     bool StepFrame(float frameSeconds = 1.0f / 90.0f, float realSeconds = -1);
     // The bot or a replayed timeline supplies the input (frames are then fixed).
     bool Scripted() const { return replaying_ || bot_ != nullptr; }
-    // Runs to the end and shuts down; the process exit code.
+    // Runs to the end and shuts down; the process exit code (see Finish).
     int Run();
     void Stop();
+    // Stops, says what output could not be written and gives the process exit code: 1 when an
+    // output the options asked for (--report, --record) could not be written completely, else 0.
+    int Finish();
+    // What could not be written, one message per file (filled by Stop).
+    const std::vector<std::string>& outputErrors() const { return outputErrors_; }
 
     engine::World& world() { return session_.world(); }
     const std::vector<AttemptReport>& reports() const { return tracker_->reports(); }
@@ -67,6 +72,7 @@ private:
     bool done_ = false;
     int attemptsDone_ = 0;
     int64_t frame_ = 0;
+    std::vector<std::string> outputErrors_;
 };
 
 // True when the options ask for attempts (bot, replay, report, record or --attempts).

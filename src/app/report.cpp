@@ -92,13 +92,20 @@ std::optional<AttemptReport> AttemptReport::FromJsonLine(const std::string& line
 }
 
 bool AttemptTracker::OpenFile(const std::string& path, std::string& error) {
-    file_.open(path, std::ios::out | std::ios::trunc);
-    if (!file_) {
-        error = "cannot write the report file " + path;
+    linesWritten_ = 0;
+    if (!file_.Open(path, "the report file")) {
+        error = file_.error();
         return false;
     }
-    writing_ = true;
     return true;
+}
+
+bool AttemptTracker::CloseFile(std::string& error) {
+    if (!file_.isOpen()) return file_.ok();
+    if (file_.Close()) return true;
+    error = file_.error() + " (" + std::to_string(linesWritten_) + " of " + std::to_string(reports_.size()) +
+            " lines written)";
+    return false;
 }
 
 AttemptTracker::Snapshot AttemptTracker::Read(engine::World&) const {
@@ -159,10 +166,7 @@ void AttemptTracker::Finish(const std::string& result) {
             current_.input = kDevices[i];
         }
     reports_.push_back(current_);
-    if (writing_) {
-        file_ << current_.ToJsonLine() << "\n";
-        file_.flush();
-    }
+    if (file_.isOpen() && file_.Write(current_.ToJsonLine() + "\n")) ++linesWritten_;
     open_ = false;
 }
 

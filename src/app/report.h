@@ -15,10 +15,11 @@
 
 #include <chrono>
 #include <cstdint>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "app/output_file.h"
 
 namespace engine {
 class World;
@@ -49,6 +50,9 @@ public:
 
     // Opens the report file (truncating it); false with a message when it cannot be written.
     bool OpenFile(const std::string& path, std::string& error);
+    // Closes the report file; false with a message when any line of it could not be written
+    // (the message says how many were).
+    bool CloseFile(std::string& error);
 
     // Call once the first scene is loaded, then around every frame.
     void Begin(engine::World& w);
@@ -80,8 +84,8 @@ private:
     Snapshot Read(engine::World& w) const;
 
     double maxSeconds_;
-    std::ofstream file_;
-    bool writing_ = false;
+    OutputFile file_;
+    int linesWritten_ = 0;
     std::vector<AttemptReport> reports_;
     AttemptReport current_;
     Snapshot last_;

@@ -1,5 +1,7 @@
 #include "app/session.h"
 
+#include <cerrno>
+
 #include "app/paths.h"
 #include "game_library.h"
 #include "kit/DeveloperOptions.h"
@@ -53,14 +55,17 @@ private:
 bool Session::Start(const Options& o, const char* argv0) {
     dataDir_ = o.dataDir.empty() ? DefaultDataDir() : o.dataDir;
     contentDir_ = o.contentDir.empty() ? DefaultContentDir(argv0) : o.contentDir;
-    std::string err;
-    if (!EnsurePrivateDir(dataDir_, err)) {
-        elog::Error(err);
-        return false;
+    error_.clear();
+    if (!EnsurePrivateDir(dataDir_, error_)) return false;
+    const std::string logFile = dataDir_ + "/havoc.log";
+    if (!elog::OpenFile(logFile)) {
+        int err = errno;
+        elog::Warning("Cannot write the log file " + logFile + " (" + engine::PlainError(err) +
+                      "); logging to the terminal only");
     }
-    elog::OpenFile(dataDir_ + "/havoc.log");
     elog::Info("Gallery Havoc starting: content " + contentDir_ + ", data " + dataDir_);
     engine::StartPlatform({o.headless || !o.screenshot.empty(), dataDir_});
+    platformStarted_ = true;
     if (o.levelIndex) engine::prefs::SetInt("LevelManager", *o.levelIndex);
     RegisterGameTypes();
     // The cipher key of the encrypted preferences; without it they are refused (one warning).
@@ -74,6 +79,7 @@ bool Session::Start(const Options& o, const char* argv0) {
     engine::InstallEngineSystems(*world_);
     world_->Service<CountersSystem>().SetShowFps(o.showFps);
     if (!world_->LoadSceneNow(0)) {
+        error_ = "the game scene could not be loaded (the errors above say why; they are in " + logFile + " too)";
         elog::Error("The game scene could not be loaded; see the errors above");
         return false;
     }
@@ -83,6 +89,10 @@ bool Session::Start(const Options& o, const char* argv0) {
 void Session::Stop() {
     if (stopped_) return;
     stopped_ = true;
+    if (!platformStarted_) {
+        // It never got as far as the data dir: nothing to close, nothing to say.
+        return;
+    }
     if (world_) world_->Quit();
     QUORIX::SingletonScriptable::NotifyQuitting();
     engine::StopPlatform();

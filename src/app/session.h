@@ -10,9 +10,12 @@
 
 class Session {
 public:
-    // Sets up logging, the data dir, preferences, analytics and the world; false with the reason
-    // logged when something needed is missing (no content, a broken scene).
+    // Sets up the data dir (created owner-only), logging, preferences, analytics and the world;
+    // false with the reason in error() when something needed is missing (a data dir that cannot
+    // be used, no content, a broken scene). The executable locks the data dir before (main.cpp).
     bool Start(const Options& options, const char* argv0);
+    // Why Start failed, in one line for the player.
+    const std::string& error() const { return error_; }
     void Stop();
     engine::World& world() { return *world_; }
     const std::string& dataDir() const { return dataDir_; }
@@ -20,6 +23,7 @@ public:
 
 private:
     std::unique_ptr<engine::World> world_;
-    std::string dataDir_, contentDir_;
+    std::string dataDir_, contentDir_, error_;
     bool stopped_ = false;
+    bool platformStarted_ = false;
 };

@@ -73,6 +73,7 @@ World* StartGame(const Options& o, const char* argv0, bool attempts, Window* win
         return &play->world();
     }
     if (!plain.Start(o, argv0)) {
+        std::cerr << "havoc: " << plain.error() << "\n";
         plain.Stop();
         return nullptr;
     }
@@ -160,7 +161,10 @@ int RunBenchFrames(const Options& o, const char* argv0) {
         }
     } cleanup{scratch};
     Session s;
-    if (!s.Start(so, argv0)) return 1;
+    if (!s.Start(so, argv0)) {
+        std::cerr << "havoc: " << s.error() << "\n";
+        return 1;
+    }
     auto loads = LevelLoads(s.world());
     int level = so.levelIndex.value_or(0);
     if (!so.levelIndex) {
@@ -263,7 +267,7 @@ int RunWindowed(const Options& o, const char* argv0) {
         if (fps > 0) std::this_thread::sleep_until(frameStart + std::chrono::microseconds(1000000 / fps));
     }
     view.Shutdown();
-    if (play) play->Stop();
-    else plain.Stop();
+    if (play) return play->Finish();
+    plain.Stop();
     return 0;
 }

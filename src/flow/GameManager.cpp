@@ -1,5 +1,6 @@
 #include "flow/GameManager.h"
 
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -101,10 +102,11 @@ void GameManager::OnRestartGame() { world().LoadScene(0); }
 void GameManager::OnLevelCompleted() {
     int count = levels ? levels->childCount() : 0;
     // The next root; after the last one root 1, as root 0 (the tutorial) is not shown again once
-    // won. With a single root there is only root 0.
-    if (count <= 1) levelManager = 0;
-    else if (levelManager < 0 || levelManager >= count - 1) levelManager = 1;
-    else levelManager += 1;
+    // won. With a single root there is only root 0; with none, nothing is shown and the index
+    // just counts on.
+    if (count == 1) levelManager = 0;
+    else if (count > 1 && (levelManager < 0 || levelManager >= count - 1)) levelManager = 1;
+    else if (levelManager < std::numeric_limits<int>::max()) levelManager += 1;
     LevelFinish(levelCounter, true);
     if (levelCounter < kMaxLevelNumber) levelCounter += 1;
     // Both in one commit: a kill or a failed write can never leave them out of step.

@@ -132,6 +132,25 @@ bool IsQuiet() { return State().quiet; }
 
 }  // namespace log
 
+std::string PlainError(int errnum) {
+    switch (errnum) {
+        case ENOSPC: return "disk full";
+        case EDQUOT: return "disk quota exceeded";
+        case EROFS: return "read-only file system";
+        case EACCES:
+        case EPERM: return "permission denied";
+        case EFBIG: return "file size limit reached";
+        case EIO: return "disk I/O error";
+        case ENOENT: return "the folder does not exist";
+        case EISDIR: return "it is a folder";
+        case ENOTDIR: return "a file is where a folder should be";
+        default: break;
+    }
+    std::string s = std::strerror(errnum);
+    if (!s.empty() && s[0] >= 'A' && s[0] <= 'Z') s[0] = static_cast<char>(s[0] - 'A' + 'a');
+    return s;
+}
+
 LogCapture::LogCapture() { State().captures.push_back(this); }
 LogCapture::~LogCapture() {
     auto& c = State().captures;

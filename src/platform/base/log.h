@@ -41,6 +41,10 @@ bool IsQuiet();
 
 }  // namespace log
 
+// An OS error (errno) in the words a player understands: "disk full", "read-only file system",
+// "permission denied", "file size limit reached", ...
+std::string PlainError(int errnum);
+
 // Collects every line logged while it is alive (stackable).
 class LogCapture {
 public:

@@ -9,7 +9,6 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -52,24 +51,6 @@ std::string UtcStamp() {
     char buf[32];
     std::strftime(buf, sizeof buf, "%Y%m%dT%H%M%SZ", &tm);
     return buf;
-}
-
-// Why a file cannot be written, in the words a player understands.
-std::string ErrnoReason(int err) {
-    switch (err) {
-        case ENOSPC: return "disk full";
-        case EDQUOT: return "disk quota exceeded";
-        case EROFS: return "read-only file system";
-        case EACCES:
-        case EPERM: return "permission denied";
-        case EFBIG: return "file size limit reached";
-        case EIO: return "disk I/O error";
-        case ENOENT: return "the folder does not exist";
-        default: break;
-    }
-    std::string s = std::strerror(err);
-    if (!s.empty()) s[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(s[0])));
-    return s;
 }
 
 // SQLite treats a null text pointer as SQL NULL; an empty view may carry one.
@@ -448,9 +429,9 @@ struct PreferencesStore::Impl {
             if (limit.rlim_cur < 64 * 1024) return "file size limit reached";
         }
         if (::access(folder.c_str(), W_OK) != 0 || (FileExists(path) && ::access(path.c_str(), W_OK) != 0))
-            return ErrnoReason(errno);
+            return PlainError(errno);
         if ((rc & 0xFF) == SQLITE_READONLY) return "permission denied";
-        if (c.lastErrno != 0) return ErrnoReason(c.lastErrno);
+        if (c.lastErrno != 0) return PlainError(c.lastErrno);
         return sqlite3_errstr(rc);
     }
 
@@ -579,7 +560,7 @@ bool PreferencesStore::Open(const std::string& path, const PrefsOptions& options
     }
     if (int err = m.PrepareFile()) {
         // Nothing to read and nowhere to write: a fresh start that cannot be kept.
-        m.saveProblem = ErrnoReason(err);
+        m.saveProblem = PlainError(err);
         std::string why;
         m.OpenMemory(why);
         m.SayCannotSave("");
@@ -602,7 +583,7 @@ bool PreferencesStore::Open(const std::string& path, const PrefsOptions& options
             m.PrepareFile();
             rc = m.ConnectFile(why);
         } else {
-            m.saveProblem = ErrnoReason(errno);
+            m.saveProblem = PlainError(errno);
             return inMemory(why + "; moving it aside failed too (" + m.saveProblem + ")");
         }
     }

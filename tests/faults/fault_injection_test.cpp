@@ -1,0 +1,267 @@
+// Fault injection: a short bot campaign of the built game runs under strace, and at every write
+// and sync system call it makes into the data dir, in turn, the process is killed or the call
+// fails (disk full, I/O error). After each run the saved progress must be whole: the store opens
+// without being moved aside, passes SQLite's integrity check, the level root and number agree (they
+// are a state the campaign passes through), they never go back, and the next start continues
+// from them.
+//
+// The calls are found by a first run under strace that lists them (-y names each file); the game
+// is deterministic, so the n-th write of a run is the same call in every run. Each fault then
+// runs the campaign once per call with strace's inject=<call>:...:when=<n>.
+// HAVOC_FAULT_POINTS=N tries at most N calls per fault, spread evenly (default: all of them).
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <ostream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/base/log.h"
+#include "platform/prefs/preferences_store.h"
+#include "support/program.h"
+#include "support/test_world.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kCampaignWins = 2;
+const char* const kCalls = "write,pwrite64,writev,pwritev,fsync,fdatasync,ftruncate";
+
+struct Progress {
+    int root = -1, number = -1;
+    bool operator==(const Progress&) const = default;
+};
+std::ostream& operator<<(std::ostream& os, const Progress& p) {
+    return os << "(root " << p.root << ", number " << p.number << ")";
+}
+
+// The n-th call of one system call in the game's main thread.
+struct Point {
+    std::string call;
+    int nth;
+    std::string file;
+};
+
+struct Fault {
+    const char* name;
+    const char* inject;  // strace's tampering for the call
+    bool kills;
+    friend std::ostream& operator<<(std::ostream& os, const Fault& f) { return os << f.name; }
+};
+
+void SeedStore(const std::string& dataDir, Progress p) {
+    fs::create_directories(dataDir);
+    engine::PreferencesStore store;
+    store.Open(dataDir + "/" + engine::kPrefsFileName);
+    engine::PrefsBatch batch;
+    batch.SetInt("LevelManager", p.root).SetInt("LevelCounter", p.number);
+    store.Commit(batch);
+}
+
+std::string Integrity(const std::string& file) {
+    sqlite3* db = nullptr;
+    std::string verdict;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK)
+        sqlite3_exec(
+            db, "PRAGMA integrity_check",
+            [](void* out, int, char** v, char**) {
+                *static_cast<std::string*>(out) += v[0] ? v[0] : "";
+                return 0;
+            },
+            &verdict, nullptr);
+    else
+        verdict = sqlite3_errmsg(db);
+    sqlite3_close(db);
+    return verdict;
+}
+
+// What the store holds, read the way the game reads it; fails the test when it is not whole.
+std::optional<Progress> Stored(const std::string& dataDir) {
+    const std::string file = dataDir + "/" + engine::kPrefsFileName;
+    std::string verdict = Integrity(file);
+    EXPECT_EQ(verdict, "ok") << file;
+    engine::PreferencesStore store;
+    bool opened = store.Open(file);
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(store.MovedAsidePath(), "") << "the store was taken for damaged";
+    EXPECT_EQ(store.SaveProblem(), "");
+    auto root = store.TryGetInt("LevelManager");
+    auto number = store.TryGetInt("LevelCounter");
+    if (verdict != "ok" || !opened || !root || !number) return std::nullopt;
+    return Progress{*root, *number};
+}
+
+std::vector<Progress> ReportedAttempts(const std::string& report, int* wins = nullptr) {
+    std::vector<Progress> out;
+    std::ifstream in(report);
+    static const std::regex line(R"re("level_index":(-?\d+),"level_number":(-?\d+).*"result":"(\w+)")re");
+    if (wins) *wins = 0;
+    for (std::string l; std::getline(in, l);) {
+        std::smatch m;
+        if (!std::regex_search(l, m, line)) continue;
+        out.push_back({std::stoi(m[1]), std::stoi(m[2])});
+        if (wins && m[3] == "win") ++*wins;
+    }
+    return out;
+}
+
+std::vector<std::string> GameArgs(const std::string& dataDir, const std::string& report, int attempts) {
+    return {havoc_test::HavocBinary(), "--headless",   "--autoplay", "win", "--attempts", std::to_string(attempts),
+            "--seed",                  "1",            "--max-seconds", "120", "--data-dir", dataDir,
+            "--report",                report};
+}
+
+class FaultInjection : public ::testing::TestWithParam<Fault> {
+protected:
+    static void SetUpTestSuite() {
+        engine::log::SetQuiet(true);
+        if (!havoc_test::HaveProgram("strace")) {
+            skip_ = "strace is not installed (scripts/deps.sh installs it)";
+            return;
+        }
+        tmp_ = new havoc_test::TempDir;
+        const std::string root = tmp_->str();
+        // The campaign starts part way, as a returning player's does.
+        template_ = root + "/template";
+        SeedStore(template_, {2, 3});
+
+        // The list of calls: one run with every write and sync call traced.
+        const std::string data = root + "/discover/data";
+        fs::create_directories(data);
+        fs::copy(template_, data, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        const std::string trace = root + "/discover/trace.txt";
+        std::vector<std::string> args = {"strace", "-f", "-qq", "-y", "-e", std::string("trace=") + kCalls, "-o", trace};
+        auto game = GameArgs(data, root + "/discover/report.jsonl", kCampaignWins);
+        args.insert(args.end(), game.begin(), game.end());
+        auto r = havoc_test::RunProgram(args, root);
+        if (r.code() != 0) {
+            skip_ = "the game does not run under strace here (ptrace not allowed?): " + r.Describe();
+            return;
+        }
+        // The states the campaign passes through: the seed, after each win, and one more.
+        for (const Progress& p : ReportedAttempts(root + "/discover/report.jsonl")) states_.push_back(p);
+        auto last = Stored(data);
+        if (!last) return;
+        states_.push_back(*last);
+        auto next = havoc_test::RunProgram(GameArgs(data, root + "/discover/next.jsonl", 1), root);
+        auto after = Stored(data);
+        if (next.code() != 0 || !after) return;
+        states_.push_back(*after);
+
+        // "PID call(FD</path>, ..." lines; the n-th call of its kind in the game's main thread.
+        std::ifstream in(trace);
+        static const std::regex call(R"(^(\d+)\s+(\w+)\((\d+)<([^>]*)>)");
+        std::map<std::string, int> seen;
+        std::string mainPid;
+        for (std::string l; std::getline(in, l);) {
+            std::smatch m;
+            if (!std::regex_search(l, m, call)) continue;
+            if (mainPid.empty()) mainPid = m[1];
+            if (m[1] != mainPid) continue;
+            int nth = ++seen[m[2]];
+            std::string file = m[4];
+            if (file.rfind(data, 0) == 0) points_.push_back({m[2], nth, file.substr(data.size())});
+        }
+    }
+    static void TearDownTestSuite() {
+        delete tmp_;
+        tmp_ = nullptr;
+        engine::log::SetQuiet(false);
+    }
+
+    static inline havoc_test::TempDir* tmp_ = nullptr;
+    static inline std::string skip_;
+    static inline std::string template_;
+    static inline std::vector<Progress> states_;
+    static inline std::vector<Point> points_;
+};
+
+TEST_P(FaultInjection, AtEveryWriteAndSyncTheProgressStaysWholeAndNeverGoesBack) {
+    if (!skip_.empty()) GTEST_SKIP() << skip_;
+    ASSERT_EQ(states_.size(), static_cast<size_t>(kCampaignWins + 2)) << "the campaign without faults did not run";
+    ASSERT_FALSE(points_.empty());
+    const Fault& fault = GetParam();
+
+    std::vector<Point> tried = points_;
+    if (const char* max = std::getenv("HAVOC_FAULT_POINTS")) {
+        size_t n = static_cast<size_t>(std::max(1, std::atoi(max)));
+        if (n < tried.size()) {
+            std::vector<Point> sample;
+            for (size_t i = 0; i < n; ++i) sample.push_back(points_[i * points_.size() / n]);
+            tried = sample;
+        }
+    }
+    std::map<std::string, int> byFile;
+    int killed = 0, saidSo = 0;
+    for (size_t i = 0; i < tried.size(); ++i) {
+        const Point& p = tried[i];
+        SCOPED_TRACE(std::string(fault.name) + " at " + p.call + " #" + std::to_string(p.nth) + " (" + p.file + ")");
+        ++byFile[p.file];
+        const std::string dir = tmp_->str() + "/" + fault.name + "-" + std::to_string(i);
+        const std::string data = dir + "/data";
+        fs::create_directories(data);
+        fs::copy(template_, data, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+
+        std::vector<std::string> args = {"strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=" + p.call, "-e",
+                                         "inject=" + p.call + ":" + fault.inject + ":when=" + std::to_string(p.nth)};
+        auto game = GameArgs(data, dir + "/report.jsonl", kCampaignWins);
+        args.insert(args.end(), game.begin(), game.end());
+        auto run = havoc_test::RunProgram(args, dir);
+        int wins = 0;
+        ReportedAttempts(dir + "/report.jsonl", &wins);
+        if (fault.kills) {
+            EXPECT_TRUE(run.killedBy(SIGKILL)) << "the call was not reached: " << run.Describe();
+            killed += run.killedBy(SIGKILL) ? 1 : 0;
+        } else {
+            // A failed write is reported, and the game plays on.
+            EXPECT_EQ(run.code(), 0) << run.Describe();
+            EXPECT_EQ(wins, kCampaignWins) << run.Describe();
+            saidSo += havoc_test::CountLines(run.err, "cannot be saved") + havoc_test::CountLines(run.err, "cannot write") > 0;
+        }
+
+        auto stored = Stored(data);
+        ASSERT_TRUE(stored) << run.Describe();
+        auto at = std::find(states_.begin(), states_.end(), *stored);
+        ASSERT_TRUE(at != states_.end()) << "root and number out of step: " << *stored << "\n" << run.Describe();
+        int reached = static_cast<int>(at - states_.begin());
+        EXPECT_LE(reached, kCampaignWins) << *stored;
+        // Never back: a reported win was saved before it was reported (a kill keeps it), and a
+        // failed write is saved by the next one that works, at the latest when the game stops.
+        if (fault.kills) EXPECT_GE(reached, wins) << *stored << "\n" << run.Describe();
+        else EXPECT_EQ(reached, kCampaignWins) << *stored << "\n" << run.Describe();
+
+        // The next start continues from it.
+        auto next = havoc_test::RunProgram(GameArgs(data, dir + "/next.jsonl", 1), dir);
+        EXPECT_EQ(next.code(), 0) << next.Describe();
+        auto attempts = ReportedAttempts(dir + "/next.jsonl");
+        ASSERT_EQ(attempts.size(), 1u) << next.Describe();
+        EXPECT_EQ(attempts[0], *stored);
+        auto after = Stored(data);
+        ASSERT_TRUE(after);
+        EXPECT_EQ(*after, states_[static_cast<size_t>(reached) + 1]);
+        if (!HasFailure()) fs::remove_all(dir);
+        if (HasFatalFailure()) return;
+    }
+    std::ostringstream files;
+    for (auto& [file, n] : byFile) files << " " << file << ": " << n << ";";
+    std::printf("%s: tried %zu of the %zu write and sync calls into the data dir (%s ), %d killed, %d reported\n",
+                fault.name, tried.size(), points_.size(), files.str().c_str(), killed, saidSo);
+    RecordProperty("points_tried", static_cast<int>(tried.size()));
+    RecordProperty("points_found", static_cast<int>(points_.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, FaultInjection,
+                         ::testing::Values(Fault{"KilledAtTheCall", "error=EIO:signal=SIGKILL", true},
+                                           Fault{"DiskFull", "error=ENOSPC", false},
+                                           Fault{"IoError", "error=EIO", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
