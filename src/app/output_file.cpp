@@ -30,12 +30,15 @@ void OutputFile::Fail(int errnum) {
 
 bool OutputFile::Write(const std::string& text) {
     if (fd_ < 0 || !error_.empty()) return false;
+    off_t before = ::lseek(fd_, 0, SEEK_CUR);
     size_t done = 0;
     while (done < text.size()) {
         ssize_t n = ::write(fd_, text.data() + done, text.size() - done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             Fail(n < 0 ? errno : ENOSPC);
+            // What was written of this piece comes off again: the file ends with whole pieces.
+            if (done > 0 && before >= 0 && ::ftruncate(fd_, before) != 0) error_ += "; its last line is cut";
             return false;
         }
         done += static_cast<size_t>(n);

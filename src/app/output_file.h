@@ -15,6 +15,8 @@ public:
     // Creates or empties `path`; `what` names the file in messages ("the report file").
     bool Open(const std::string& path, const std::string& what);
     // Appends all of `text`; after the first failure nothing more is written and false is returned.
+    // A piece that could be written only in part is taken off again, so the file holds whole
+    // pieces (report lines).
     bool Write(const std::string& text);
     // Closes the file; false when it or anything before failed.
     bool Close();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -40,24 +41,28 @@ inline std::string ReadWhole(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// The built game executable.
-inline std::string HavocBinary() { return std::string(HAVOC_BINARY_DIR) + "/havoc"; }
+// The built game executable (HAVOC_BINARY=path runs the tests against another build).
+inline std::string HavocBinary() {
+    if (const char* other = std::getenv("HAVOC_BINARY"); other && *other) return other;
+    return std::string(HAVOC_BINARY_DIR) + "/havoc";
+}
 
 // Runs argv[0] (searched in PATH) with the arguments; `inChild` runs in the child just before
-// the program starts (limits, signals). Output goes through files in `scratch`.
+// the program starts (limits, signals). Its output comes through pipes, so limits on file sizes
+// do not cut it. `scratch` is kept for callers that pass a working folder.
 inline ProgramResult RunProgram(const std::vector<std::string>& argv, const std::string& scratch,
                                 const std::function<void()>& inChild = {}) {
+    (void)scratch;
     ProgramResult r;
-    std::string outFile = scratch + "/.stdout", errFile = scratch + "/.stderr";
+    int out[2], err[2];
+    if (pipe(out) != 0 || pipe(err) != 0) return r;
     pid_t pid = fork();
     if (pid == 0) {
-        int o = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        int e = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         int in = open("/dev/null", O_RDONLY);
-        if (o < 0 || e < 0 || in < 0) _exit(126);
         dup2(in, 0);
-        dup2(o, 1);
-        dup2(e, 2);
+        dup2(out[1], 1);
+        dup2(err[1], 2);
+        for (int fd : {out[0], out[1], err[0], err[1], in}) close(fd);
         if (inChild) inChild();
         std::vector<char*> args;
         for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
@@ -66,13 +71,31 @@ inline ProgramResult RunProgram(const std::vector<std::string>& argv, const std:
         std::fprintf(stderr, "cannot run %s: %s\n", args[0], std::strerror(errno));
         _exit(127);
     }
+    close(out[1]);
+    close(err[1]);
+    pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+    std::string* into[2] = {&r.out, &r.err};
+    int open = 2;
+    char buf[4096];
+    while (open > 0) {
+        if (poll(fds, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+            ssize_t n = read(fds[i].fd, buf, sizeof buf);
+            if (n > 0) {
+                into[i]->append(buf, static_cast<size_t>(n));
+            } else if (n == 0 || errno != EINTR) {
+                close(fds[i].fd);
+                fds[i].fd = -1;
+                --open;
+            }
+        }
+    }
     while (waitpid(pid, &r.status, 0) < 0 && errno == EINTR) {
     }
-    r.out = ReadWhole(outFile);
-    r.err = ReadWhole(errFile);
-    std::error_code ec;
-    std::filesystem::remove(outFile, ec);
-    std::filesystem::remove(errFile, ec);
     return r;
 }
 
