@@ -119,6 +119,14 @@ std::vector<std::string> GameArgs(const std::string& dataDir, const std::string&
             "--report",                report};
 }
 
+// Under strace: LeakSanitizer cannot stop a process that is already traced, so a sanitizer build
+// checks leaks in the runs without strace only.
+void TracedChild() {
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    std::string options = asan ? std::string(asan) + ":detect_leaks=0" : "detect_leaks=0";
+    setenv("ASAN_OPTIONS", options.c_str(), 1);
+}
+
 class FaultInjection : public ::testing::TestWithParam<Fault> {
 protected:
     static void SetUpTestSuite() {
@@ -141,7 +149,7 @@ protected:
         std::vector<std::string> args = {"strace", "-f", "-qq", "-y", "-e", std::string("trace=") + kCalls, "-o", trace};
         auto game = GameArgs(data, root + "/discover/report.jsonl", kCampaignWins);
         args.insert(args.end(), game.begin(), game.end());
-        auto r = havoc_test::RunProgram(args, root);
+        auto r = havoc_test::RunProgram(args, root, TracedChild);
         if (r.code() != 0) {
             skip_ = "the game does not run under strace here (ptrace not allowed?): " + r.Describe();
             return;
@@ -200,62 +208,72 @@ TEST_P(FaultInjection, AtEveryWriteAndSyncTheProgressStaysWholeAndNeverGoesBack)
         }
     }
     std::map<std::string, int> byFile;
+    std::vector<std::string> broken;
     int killed = 0, saidSo = 0;
+    auto parts = [] { return ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count(); };
     for (size_t i = 0; i < tried.size(); ++i) {
         const Point& p = tried[i];
-        SCOPED_TRACE(std::string(fault.name) + " at " + p.call + " #" + std::to_string(p.nth) + " (" + p.file + ")");
+        const std::string where = p.call + " #" + std::to_string(p.nth) + " (" + p.file + ")";
+        SCOPED_TRACE(std::string(fault.name) + " at " + where);
         ++byFile[p.file];
         const std::string dir = tmp_->str() + "/" + fault.name + "-" + std::to_string(i);
-        const std::string data = dir + "/data";
-        fs::create_directories(data);
-        fs::copy(template_, data, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        int before = parts();
+        // One campaign with the fault, then the checks; a case that fails goes on to the next.
+        [&] {
+            const std::string data = dir + "/data";
+            fs::create_directories(data);
+            fs::copy(template_, data, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+            std::vector<std::string> args = {"strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=" + p.call, "-e",
+                                             "inject=" + p.call + ":" + fault.inject + ":when=" + std::to_string(p.nth)};
+            auto game = GameArgs(data, dir + "/report.jsonl", kCampaignWins);
+            args.insert(args.end(), game.begin(), game.end());
+            auto run = havoc_test::RunProgram(args, dir, TracedChild);
+            int wins = 0;
+            ReportedAttempts(dir + "/report.jsonl", &wins);
+            if (fault.kills) {
+                EXPECT_TRUE(run.killedBy(SIGKILL)) << "the call was not reached: " << run.Describe();
+                killed += run.killedBy(SIGKILL) ? 1 : 0;
+            } else {
+                // A failed write is reported, and the game plays on.
+                EXPECT_EQ(run.code(), 0) << run.Describe();
+                EXPECT_EQ(wins, kCampaignWins) << run.Describe();
+                saidSo += havoc_test::CountLines(run.err, "cannot be saved") + havoc_test::CountLines(run.err, "cannot write") > 0;
+            }
 
-        std::vector<std::string> args = {"strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=" + p.call, "-e",
-                                         "inject=" + p.call + ":" + fault.inject + ":when=" + std::to_string(p.nth)};
-        auto game = GameArgs(data, dir + "/report.jsonl", kCampaignWins);
-        args.insert(args.end(), game.begin(), game.end());
-        auto run = havoc_test::RunProgram(args, dir);
-        int wins = 0;
-        ReportedAttempts(dir + "/report.jsonl", &wins);
-        if (fault.kills) {
-            EXPECT_TRUE(run.killedBy(SIGKILL)) << "the call was not reached: " << run.Describe();
-            killed += run.killedBy(SIGKILL) ? 1 : 0;
-        } else {
-            // A failed write is reported, and the game plays on.
-            EXPECT_EQ(run.code(), 0) << run.Describe();
-            EXPECT_EQ(wins, kCampaignWins) << run.Describe();
-            saidSo += havoc_test::CountLines(run.err, "cannot be saved") + havoc_test::CountLines(run.err, "cannot write") > 0;
-        }
+            auto stored = Stored(data);
+            ASSERT_TRUE(stored) << run.Describe();
+            auto at = std::find(states_.begin(), states_.end(), *stored);
+            ASSERT_TRUE(at != states_.end()) << "root and number out of step: " << *stored << "\n" << run.Describe();
+            int reached = static_cast<int>(at - states_.begin());
+            EXPECT_LE(reached, kCampaignWins) << *stored;
+            // Never back: a reported win was saved before it was reported (a kill keeps it), and a
+            // failed write is saved by the next one that works, at the latest when the game stops.
+            if (fault.kills) EXPECT_GE(reached, wins) << *stored << "\n" << run.Describe();
+            else EXPECT_EQ(reached, kCampaignWins) << *stored << "\n" << run.Describe();
 
-        auto stored = Stored(data);
-        ASSERT_TRUE(stored) << run.Describe();
-        auto at = std::find(states_.begin(), states_.end(), *stored);
-        ASSERT_TRUE(at != states_.end()) << "root and number out of step: " << *stored << "\n" << run.Describe();
-        int reached = static_cast<int>(at - states_.begin());
-        EXPECT_LE(reached, kCampaignWins) << *stored;
-        // Never back: a reported win was saved before it was reported (a kill keeps it), and a
-        // failed write is saved by the next one that works, at the latest when the game stops.
-        if (fault.kills) EXPECT_GE(reached, wins) << *stored << "\n" << run.Describe();
-        else EXPECT_EQ(reached, kCampaignWins) << *stored << "\n" << run.Describe();
-
-        // The next start continues from it.
-        auto next = havoc_test::RunProgram(GameArgs(data, dir + "/next.jsonl", 1), dir);
-        EXPECT_EQ(next.code(), 0) << next.Describe();
-        auto attempts = ReportedAttempts(dir + "/next.jsonl");
-        ASSERT_EQ(attempts.size(), 1u) << next.Describe();
-        EXPECT_EQ(attempts[0], *stored);
-        auto after = Stored(data);
-        ASSERT_TRUE(after);
-        EXPECT_EQ(*after, states_[static_cast<size_t>(reached) + 1]);
-        if (!HasFailure()) fs::remove_all(dir);
-        if (HasFatalFailure()) return;
+            // The next start continues from it.
+            auto next = havoc_test::RunProgram(GameArgs(data, dir + "/next.jsonl", 1), dir);
+            EXPECT_EQ(next.code(), 0) << next.Describe();
+            auto attempts = ReportedAttempts(dir + "/next.jsonl");
+            ASSERT_EQ(attempts.size(), 1u) << next.Describe();
+            EXPECT_EQ(attempts[0], *stored);
+            auto after = Stored(data);
+            ASSERT_TRUE(after);
+            EXPECT_EQ(*after, states_[static_cast<size_t>(reached) + 1]);
+        }();
+        if (parts() == before) fs::remove_all(dir);
+        else broken.push_back(where);
     }
-    std::ostringstream files;
+    std::ostringstream files, failed;
     for (auto& [file, n] : byFile) files << " " << file << ": " << n << ";";
-    std::printf("%s: tried %zu of the %zu write and sync calls into the data dir (%s ), %d killed, %d reported\n",
-                fault.name, tried.size(), points_.size(), files.str().c_str(), killed, saidSo);
+    for (auto& b : broken) failed << "\n  broken at " << b;
+    std::printf("%s: tried %zu of the %zu write and sync calls into the data dir (%s ), %d killed, %d reported, "
+                "%zu broken%s\n",
+                fault.name, tried.size(), points_.size(), files.str().c_str(), killed, saidSo, broken.size(),
+                failed.str().c_str());
     RecordProperty("points_tried", static_cast<int>(tried.size()));
     RecordProperty("points_found", static_cast<int>(points_.size()));
+    RecordProperty("points_broken", static_cast<int>(broken.size()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, FaultInjection,
