@@ -9,7 +9,9 @@ jobs="$(nproc)"
 if [ "${1:-}" = "--sanitize" ]; then
   dir=build-asan
   cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHAVOC_SANITIZE=ON -DHAVOC_BUILD_BENCH=OFF
-  export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
+  # Leak checks stay on; only third-party leaks are suppressed (scripts/lsan.supp names them).
+  export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+  export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0"
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 else
   dir=build

@@ -484,10 +484,10 @@ struct PreferencesStore::Impl {
 
     // Brings the file up to date with everything of this session in one transaction; on success
     // the store works on the file again.
-    bool TrySaveAgain() {
+    bool TrySaveAgain(bool quiet = false) {
         if (!retryFile || !file.IsOpen()) return false;
         if (mem.CopyRowsTo(file) != SQLITE_OK) return false;
-        log::Info("Preferences: " + path + " can be written again; this session's changes are saved");
+        if (!quiet) log::Info("Preferences: " + path + " can be written again; this session's changes are saved");
         retryFile = false;
         saveProblem.clear();
         mem.Close();
@@ -524,7 +524,8 @@ struct PreferencesStore::Impl {
 };
 
 PreferencesStore::PreferencesStore() : impl_(std::make_unique<Impl>()) { OpenInMemory(); }
-PreferencesStore::~PreferencesStore() { impl_->TrySaveAgain(); }
+// Quietly: the process-wide store may outlive the log at exit.
+PreferencesStore::~PreferencesStore() { impl_->TrySaveAgain(true); }
 
 void PreferencesStore::OpenInMemory() {
     impl_->file.Close();

@@ -3,10 +3,15 @@
 // emulation is switched off so one finger never arrives twice.
 #include <SDL.h>
 #include <epoxy/gl.h>
+#if defined(__GLIBC__)
+#include <dlfcn.h>
+#include <link.h>
+#endif
 
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <string_view>
 
 #include "platform/base/log.h"
 #include "platform/window/window_backend.h"
@@ -23,6 +28,26 @@ bool IsSoftware(const std::string& renderer) {
     for (const char* name : {"llvmpipe", "softpipe", "swrast", "SWR", "Software Rasterizer"})
         if (renderer.find(name) != std::string::npos) return true;
     return false;
+}
+
+// Once a context was made, Mesa's driver (a *_dri.so, or libgallium) stays loaded until the
+// process ends: Mesa unloads it when the last display closes, and what it allocated once for the
+// process would then look leaked to LeakSanitizer (the only pointers to it were in the unloaded
+// library). It also spares loading the driver again for the next window.
+void KeepGlDriverLoaded() {
+#if defined(__GLIBC__)
+    static bool kept = false;
+    if (kept) return;
+    kept = true;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void*) {
+            std::string_view name = info->dlpi_name ? info->dlpi_name : "";
+            if (name.find("_dri.so") != std::string_view::npos || name.find("libgallium") != std::string_view::npos)
+                dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+            return 0;
+        },
+        nullptr);
+#endif
 }
 
 void ParseVersion(const std::string& v, int& major, int& minor) {
@@ -92,6 +117,7 @@ public:
             window_ = SDL_CreateWindow(def.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                        std::max(1, def.width), std::max(1, def.height), flags);
             if (window_) context_ = SDL_GL_CreateContext(window_);
+            if (context_) KeepGlDriverLoaded();
             if (context_) break;
             if (window_) SDL_DestroyWindow(window_);
             window_ = nullptr;
@@ -209,6 +235,7 @@ private:
         if (probe) {
             SDL_GLContext ctx = SDL_GL_CreateContext(probe);
             if (ctx) {
+                KeepGlDriverLoaded();
                 renderer = GlString(GL_RENDERER);
                 SDL_GL_DeleteContext(ctx);
             }
