@@ -30,15 +30,12 @@ bool IsSoftware(const std::string& renderer) {
     return false;
 }
 
-// Once a context was made, Mesa's driver (a *_dri.so, or libgallium) stays loaded until the
-// process ends: Mesa unloads it when the last display closes, and what it allocated once for the
+// Once a context was asked for, Mesa's driver (a *_dri.so, or libgallium) stays loaded until the
+// process ends: Mesa unloads it when its display closes, and what it allocated once for the
 // process would then look leaked to LeakSanitizer (the only pointers to it were in the unloaded
 // library). It also spares loading the driver again for the next window.
 void KeepGlDriverLoaded() {
 #if defined(__GLIBC__)
-    static bool kept = false;
-    if (kept) return;
-    kept = true;
     dl_iterate_phdr(
         [](dl_phdr_info* info, size_t, void*) {
             std::string_view name = info->dlpi_name ? info->dlpi_name : "";
@@ -117,7 +114,7 @@ public:
             window_ = SDL_CreateWindow(def.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                        std::max(1, def.width), std::max(1, def.height), flags);
             if (window_) context_ = SDL_GL_CreateContext(window_);
-            if (context_) KeepGlDriverLoaded();
+            KeepGlDriverLoaded();
             if (context_) break;
             if (window_) SDL_DestroyWindow(window_);
             window_ = nullptr;
@@ -234,8 +231,8 @@ private:
         SDL_Window* probe = SDL_CreateWindow("probe", 0, 0, 16, 16, (flags & ~SDL_WINDOW_SHOWN) | SDL_WINDOW_HIDDEN);
         if (probe) {
             SDL_GLContext ctx = SDL_GL_CreateContext(probe);
+            KeepGlDriverLoaded();
             if (ctx) {
-                KeepGlDriverLoaded();
                 renderer = GlString(GL_RENDERER);
                 SDL_GL_DeleteContext(ctx);
             }
@@ -252,6 +249,7 @@ private:
         SDL_Window* probe = SDL_CreateWindow("probe", 0, 0, 16, 16, (flags & ~SDL_WINDOW_SHOWN) | SDL_WINDOW_HIDDEN);
         if (probe) {
             SDL_GLContext ctx = SDL_GL_CreateContext(probe);
+            KeepGlDriverLoaded();
             if (ctx) {
                 SDL_GL_MakeCurrent(probe, ctx);
                 found = "OpenGL " + GlString(GL_VERSION) + " (" + GlString(GL_RENDERER) + ")";
