@@ -221,38 +221,52 @@ TEST_F(PrefsFileTest, SavePutsEveryWriteIntoTheMainFile) {
     EXPECT_EQ(fromCopy.GetInt("LevelCounter"), 9);
 }
 
-TEST_F(PrefsFileTest, KillingTheWriterLosesNoAcknowledgedWrite) {
-    for (engine::Durability durability : {engine::Durability::PowerSafe, engine::Durability::CrashSafe}) {
-        std::string path = path_ + (durability == engine::Durability::PowerSafe ? ".full" : ".normal");
-        int fds[2];
-        ASSERT_EQ(pipe(fds), 0);
-        pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            close(fds[0]);
-            PreferencesStore store;
-            engine::PrefsOptions options;
-            options.durability = durability;
-            if (!store.Open(path, options)) _exit(2);
-            // Bounded, so a parent that fails before killing leaves no endless writer behind.
-            for (int i = 0; i < 20000; ++i) {
-                store.SetInt("key" + std::to_string(i), i);
-                store.SetString("text" + std::to_string(i), std::string(200, 'a' + i % 26));
-                if (write(fds[1], &i, sizeof i) != sizeof i) _exit(3);
-            }
-            _exit(0);
-        }
-        close(fds[1]);
-        const int acknowledged = 40;
-        int last = -1;
-        bool readAll = true;
-        for (int n = 0; n < acknowledged && readAll; ++n) readAll = read(fds[0], &last, sizeof last) == sizeof last;
-        kill(child, SIGKILL);
-        int status = 0;
-        waitpid(child, &status, 0);
+namespace {
+
+// Runs `writeOne(store, i)` for i = 0, 1, ... in a child process that reports each one done,
+// kills the child once `acknowledged` were reported and returns the last one (-1 on trouble).
+int KillTheWriterAfter(const std::string& path, engine::Durability durability, int acknowledged,
+                       void (*writeOne)(PreferencesStore&, int)) {
+    int fds[2];
+    if (pipe(fds) != 0) return -1;
+    pid_t child = fork();
+    if (child < 0) return -1;
+    if (child == 0) {
         close(fds[0]);
-        ASSERT_TRUE(readAll);
-        EXPECT_TRUE(WIFSIGNALED(status));
+        PreferencesStore store;
+        engine::PrefsOptions options;
+        options.durability = durability;
+        if (!store.Open(path, options)) _exit(2);
+        // Bounded, so a parent that fails before killing leaves no endless writer behind.
+        for (int i = 0; i < 20000; ++i) {
+            writeOne(store, i);
+            if (write(fds[1], &i, sizeof i) != sizeof i) _exit(3);
+        }
+        _exit(0);
+    }
+    close(fds[1]);
+    int last = -1;
+    bool readAll = true;
+    for (int n = 0; n < acknowledged && readAll; ++n) readAll = read(fds[0], &last, sizeof last) == sizeof last;
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    close(fds[0]);
+    return readAll && WIFSIGNALED(status) ? last : -1;
+}
+
+constexpr engine::Durability kDurabilities[] = {engine::Durability::PowerSafe, engine::Durability::CrashSafe};
+
+}  // namespace
+
+TEST_F(PrefsFileTest, KillingTheWriterLosesNoAcknowledgedWrite) {
+    for (engine::Durability durability : kDurabilities) {
+        std::string path = path_ + (durability == engine::Durability::PowerSafe ? ".full" : ".normal");
+        int last = KillTheWriterAfter(path, durability, 40, [](PreferencesStore& store, int i) {
+            store.SetInt("key" + std::to_string(i), i);
+            store.SetString("text" + std::to_string(i), std::string(200, 'a' + i % 26));
+        });
+        ASSERT_GE(last, 0);
 
         PreferencesStore store;
         ASSERT_TRUE(store.Open(path));
@@ -497,35 +511,14 @@ TEST_F(PrefsFileTest, ACommitThatFailsSavesNoneOfItsEntries) {
 
 // Killed at any moment, a process that commits two keys together leaves them equal.
 TEST_F(PrefsFileTest, KillingTheWriterNeverSplitsACommit) {
-    for (engine::Durability durability : {engine::Durability::PowerSafe, engine::Durability::CrashSafe}) {
+    for (engine::Durability durability : kDurabilities) {
         std::string path = path_ + (durability == engine::Durability::PowerSafe ? ".full" : ".normal");
-        int fds[2];
-        ASSERT_EQ(pipe(fds), 0);
-        pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            close(fds[0]);
-            PreferencesStore store;
-            engine::PrefsOptions options;
-            options.durability = durability;
-            if (!store.Open(path, options)) _exit(2);
-            for (int i = 1; i < 20000; ++i) {
-                engine::PrefsBatch batch;
-                batch.SetInt("LevelManager", i).SetString("padding", std::string(3000, 'a' + i % 26)).SetInt("LevelCounter", i);
-                if (!store.Commit(batch)) _exit(4);
-                if (write(fds[1], &i, sizeof i) != sizeof i) _exit(3);
-            }
-            _exit(0);
-        }
-        close(fds[1]);
-        int last = -1;
-        bool readAll = true;
-        for (int n = 0; n < 30 && readAll; ++n) readAll = read(fds[0], &last, sizeof last) == sizeof last;
-        kill(child, SIGKILL);
-        int status = 0;
-        waitpid(child, &status, 0);
-        close(fds[0]);
-        ASSERT_TRUE(readAll);
+        int last = KillTheWriterAfter(path, durability, 30, [](PreferencesStore& store, int i) {
+            engine::PrefsBatch batch;
+            batch.SetInt("LevelManager", i).SetString("padding", std::string(3000, 'a' + i % 26)).SetInt("LevelCounter", i);
+            if (!store.Commit(batch)) _exit(4);
+        });
+        ASSERT_GE(last, 0);
         PreferencesStore store;
         ASSERT_TRUE(store.Open(path));
         int index = store.GetInt("LevelManager", -1);
