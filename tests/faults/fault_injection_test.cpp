@@ -83,9 +83,11 @@ std::string Integrity(const std::string& file) {
     return verdict;
 }
 
-// What the store holds, read the way the game reads it; fails the test when it is not whole.
+// What the store holds, read the way the game reads it (absent keys are root 0 and number 1);
+// fails the test when it is not whole.
 std::optional<Progress> Stored(const std::string& dataDir) {
     const std::string file = dataDir + "/" + engine::kPrefsFileName;
+    if (!fs::exists(file)) return Progress{0, 1};
     std::string verdict = Integrity(file);
     EXPECT_EQ(verdict, "ok") << file;
     engine::PreferencesStore store;
@@ -93,8 +95,8 @@ std::optional<Progress> Stored(const std::string& dataDir) {
     EXPECT_TRUE(opened);
     EXPECT_EQ(store.MovedAsidePath(), "") << "the store was taken for damaged";
     EXPECT_EQ(store.SaveProblem(), "");
-    auto root = store.TryGetInt("LevelManager");
-    auto number = store.TryGetInt("LevelCounter");
+    auto root = store.HasKey("LevelManager") ? store.TryGetInt("LevelManager") : 0;
+    auto number = store.HasKey("LevelCounter") ? store.TryGetInt("LevelCounter") : 1;
     if (verdict != "ok" || !opened || !root || !number) return std::nullopt;
     return Progress{*root, *number};
 }
@@ -127,76 +129,93 @@ void TracedChild() {
     setenv("ASAN_OPTIONS", options.c_str(), 1);
 }
 
-class FaultInjection : public ::testing::TestWithParam<Fault> {
+// Where the campaign starts: a fresh install (the store is created during it) or a returning
+// player's store part way through the levels.
+struct Campaign {
+    const char* name;
+    std::optional<Progress> seed;
+};
+
+struct Case {
+    Campaign campaign;
+    Fault fault;
+    friend std::ostream& operator<<(std::ostream& os, const Case& c) { return os << c.campaign.name << c.fault.name; }
+};
+
+// What the campaign does without faults: the states it passes through (the start, after each win,
+// and one win more) and its write and sync calls into the data dir.
+struct Plan {
+    std::string templateDir;
+    std::vector<Progress> states;
+    std::vector<Point> points;
+    std::string skip;
+};
+
+Plan Discover(const Campaign& campaign, const std::string& root) {
+    Plan plan;
+    if (!havoc_test::HaveProgram("strace")) {
+        plan.skip = "strace is not installed (scripts/deps.sh installs it)";
+        return plan;
+    }
+    plan.templateDir = root + "/template";
+    fs::create_directories(plan.templateDir);
+    if (campaign.seed) SeedStore(plan.templateDir, *campaign.seed);
+
+    // The list of calls: one run with every write and sync call traced.
+    const std::string data = root + "/discover/data";
+    fs::create_directories(data);
+    fs::copy(plan.templateDir, data, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    const std::string trace = root + "/discover/trace.txt";
+    std::vector<std::string> args = {"strace", "-f", "-qq", "-y", "-e", std::string("trace=") + kCalls, "-o", trace};
+    auto game = GameArgs(data, root + "/discover/report.jsonl", kCampaignWins);
+    args.insert(args.end(), game.begin(), game.end());
+    auto r = havoc_test::RunProgram(args, root, TracedChild);
+    if (r.code() != 0) {
+        plan.skip = "the game does not run under strace here (ptrace not allowed?): " + r.Describe();
+        return plan;
+    }
+    for (const Progress& p : ReportedAttempts(root + "/discover/report.jsonl")) plan.states.push_back(p);
+    auto last = Stored(data);
+    if (!last) return plan;
+    plan.states.push_back(*last);
+    auto next = havoc_test::RunProgram(GameArgs(data, root + "/discover/next.jsonl", 1), root);
+    auto after = Stored(data);
+    if (next.code() != 0 || !after) return plan;
+    plan.states.push_back(*after);
+
+    // "PID call(FD</path>, ..." lines; the n-th call of its kind in the game's main thread.
+    std::ifstream in(trace);
+    static const std::regex call(R"(^(\d+)\s+(\w+)\((\d+)<([^>]*)>)");
+    std::map<std::string, int> seen;
+    std::string mainPid;
+    for (std::string l; std::getline(in, l);) {
+        std::smatch m;
+        if (!std::regex_search(l, m, call)) continue;
+        if (mainPid.empty()) mainPid = m[1];
+        if (m[1] != mainPid) continue;
+        int nth = ++seen[m[2]];
+        std::string file = m[4];
+        if (file.rfind(data, 0) == 0) plan.points.push_back({m[2], nth, file.substr(data.size())});
+    }
+    return plan;
+}
+
+class FaultInjection : public ::testing::TestWithParam<Case> {
 protected:
-    static void SetUpTestSuite() {
-        engine::log::SetQuiet(true);
-        if (!havoc_test::HaveProgram("strace")) {
-            skip_ = "strace is not installed (scripts/deps.sh installs it)";
-            return;
-        }
-        tmp_ = new havoc_test::TempDir;
-        const std::string root = tmp_->str();
-        // The campaign starts part way, as a returning player's does.
-        template_ = root + "/template";
-        SeedStore(template_, {2, 3});
-
-        // The list of calls: one run with every write and sync call traced.
-        const std::string data = root + "/discover/data";
-        fs::create_directories(data);
-        fs::copy(template_, data, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-        const std::string trace = root + "/discover/trace.txt";
-        std::vector<std::string> args = {"strace", "-f", "-qq", "-y", "-e", std::string("trace=") + kCalls, "-o", trace};
-        auto game = GameArgs(data, root + "/discover/report.jsonl", kCampaignWins);
-        args.insert(args.end(), game.begin(), game.end());
-        auto r = havoc_test::RunProgram(args, root, TracedChild);
-        if (r.code() != 0) {
-            skip_ = "the game does not run under strace here (ptrace not allowed?): " + r.Describe();
-            return;
-        }
-        // The states the campaign passes through: the seed, after each win, and one more.
-        for (const Progress& p : ReportedAttempts(root + "/discover/report.jsonl")) states_.push_back(p);
-        auto last = Stored(data);
-        if (!last) return;
-        states_.push_back(*last);
-        auto next = havoc_test::RunProgram(GameArgs(data, root + "/discover/next.jsonl", 1), root);
-        auto after = Stored(data);
-        if (next.code() != 0 || !after) return;
-        states_.push_back(*after);
-
-        // "PID call(FD</path>, ..." lines; the n-th call of its kind in the game's main thread.
-        std::ifstream in(trace);
-        static const std::regex call(R"(^(\d+)\s+(\w+)\((\d+)<([^>]*)>)");
-        std::map<std::string, int> seen;
-        std::string mainPid;
-        for (std::string l; std::getline(in, l);) {
-            std::smatch m;
-            if (!std::regex_search(l, m, call)) continue;
-            if (mainPid.empty()) mainPid = m[1];
-            if (m[1] != mainPid) continue;
-            int nth = ++seen[m[2]];
-            std::string file = m[4];
-            if (file.rfind(data, 0) == 0) points_.push_back({m[2], nth, file.substr(data.size())});
-        }
-    }
-    static void TearDownTestSuite() {
-        delete tmp_;
-        tmp_ = nullptr;
-        engine::log::SetQuiet(false);
-    }
-
-    static inline havoc_test::TempDir* tmp_ = nullptr;
-    static inline std::string skip_;
-    static inline std::string template_;
-    static inline std::vector<Progress> states_;
-    static inline std::vector<Point> points_;
+    void SetUp() override { engine::log::SetQuiet(true); }
+    void TearDown() override { engine::log::SetQuiet(false); }
+    havoc_test::TempDir tmp_;
 };
 
 TEST_P(FaultInjection, AtEveryWriteAndSyncTheProgressStaysWholeAndNeverGoesBack) {
-    if (!skip_.empty()) GTEST_SKIP() << skip_;
-    ASSERT_EQ(states_.size(), static_cast<size_t>(kCampaignWins + 2)) << "the campaign without faults did not run";
-    ASSERT_FALSE(points_.empty());
-    const Fault& fault = GetParam();
+    const Fault& fault = GetParam().fault;
+    Plan plan = Discover(GetParam().campaign, tmp_.str());
+    if (!plan.skip.empty()) GTEST_SKIP() << plan.skip;
+    ASSERT_EQ(plan.states.size(), static_cast<size_t>(kCampaignWins + 2)) << "the campaign without faults did not run";
+    ASSERT_FALSE(plan.points.empty());
+    const std::vector<Progress>& states_ = plan.states;
+    const std::vector<Point>& points_ = plan.points;
+    const std::string& template_ = plan.templateDir;
 
     std::vector<Point> tried = points_;
     if (const char* max = std::getenv("HAVOC_FAULT_POINTS")) {
@@ -216,7 +235,7 @@ TEST_P(FaultInjection, AtEveryWriteAndSyncTheProgressStaysWholeAndNeverGoesBack)
         const std::string where = p.call + " #" + std::to_string(p.nth) + " (" + p.file + ")";
         SCOPED_TRACE(std::string(fault.name) + " at " + where);
         ++byFile[p.file];
-        const std::string dir = tmp_->str() + "/" + fault.name + "-" + std::to_string(i);
+        const std::string dir = tmp_.str() + "/" + fault.name + "-" + std::to_string(i);
         int before = parts();
         // One campaign with the fault, then the checks; a case that fails goes on to the next.
         [&] {
@@ -269,17 +288,23 @@ TEST_P(FaultInjection, AtEveryWriteAndSyncTheProgressStaysWholeAndNeverGoesBack)
     for (auto& b : broken) failed << "\n  broken at " << b;
     std::printf("%s: tried %zu of the %zu write and sync calls into the data dir (%s ), %d killed, %d reported, "
                 "%zu broken%s\n",
-                fault.name, tried.size(), points_.size(), files.str().c_str(), killed, saidSo, broken.size(),
+                (std::string(GetParam().campaign.name) + " " + fault.name).c_str(), tried.size(), points_.size(), files.str().c_str(), killed, saidSo, broken.size(),
                 failed.str().c_str());
     RecordProperty("points_tried", static_cast<int>(tried.size()));
     RecordProperty("points_found", static_cast<int>(points_.size()));
     RecordProperty("points_broken", static_cast<int>(broken.size()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, FaultInjection,
-                         ::testing::Values(Fault{"KilledAtTheCall", "error=EIO:signal=SIGKILL", true},
-                                           Fault{"DiskFull", "error=ENOSPC", false},
-                                           Fault{"IoError", "error=EIO", false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+std::vector<Case> AllCases() {
+    std::vector<Case> cases;
+    for (Campaign c : {Campaign{"FreshInstall", std::nullopt}, Campaign{"ReturningPlayer", Progress{2, 3}}})
+        for (Fault f : {Fault{"KilledAtTheCall", "error=EIO:signal=SIGKILL", true}, Fault{"DiskFull", "error=ENOSPC", false},
+                        Fault{"IoError", "error=EIO", false}})
+            cases.push_back({c, f});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, FaultInjection, ::testing::ValuesIn(AllCases()),
+                         [](const auto& info) { return std::string(info.param.campaign.name) + info.param.fault.name; });
 
 }  // namespace
