@@ -13,6 +13,9 @@ if [ "${1:-}" = "--sanitize" ]; then
   export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
   export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0"
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+  # The Release run tries every write and sync call of the fault-injection campaigns; under the
+  # sanitizers (several times slower) a spread of 16 per fault and campaign keeps CI short.
+  export HAVOC_FAULT_POINTS="${HAVOC_FAULT_POINTS:-16}"
 else
   dir=build
   cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release
