@@ -67,11 +67,11 @@ function(havoc_engine_piece name)
   set_property(GLOBAL APPEND PROPERTY HAVOC_ENGINE_PIECES engine_${name})
 endfunction()
 
-# havoc_test(<name> SOURCES files... [LIBS targets...] [LABELS labels...]): a GoogleTest executable
-# test_<name>, registered with ctest case by case. Tests find the shipped content and fixtures
-# through HAVOC_SOURCE_DIR.
+# havoc_test(<name> SOURCES files... [LIBS targets...] [LABELS labels...] [PROPERTIES ...]): a
+# GoogleTest executable test_<name>, registered with ctest case by case (PROPERTIES are more ctest
+# properties for every case). Tests find the shipped content and fixtures through HAVOC_SOURCE_DIR.
 function(havoc_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS;PROPERTIES" ${ARGN})
   set(_present)
   foreach(_s ${ARG_SOURCES})
     if(IS_ABSOLUTE ${_s} AND EXISTS ${_s})
@@ -92,6 +92,15 @@ function(havoc_test name)
   target_include_directories(test_${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(test_${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main)
   havoc_use_pch(test_${name} havoc_pch_test ${ARG_LIBS})
-  gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 120
-                       PROPERTIES LABELS "${name};${ARG_LABELS}" TIMEOUT 600)
+  gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 120)
+  # The labels, timeout and PROPERTIES are set once ctest has read the discovered tests:
+  # gtest_discover_tests hands its PROPERTIES over a command line that flattens a list value, so a
+  # second label would be read as a property name (and the properties after it lost).
+  set(_labels ${name} ${ARG_LABELS})
+  string(REPLACE ";" " " _props "${ARG_PROPERTIES}")
+  set(_file ${CMAKE_CURRENT_BINARY_DIR}/test_${name}_properties.cmake)
+  file(WRITE ${_file} "if(DEFINED test_${name}_TESTS)\n"
+                      "  set_tests_properties(\${test_${name}_TESTS} PROPERTIES LABELS \"${_labels}\" TIMEOUT 600 ${_props})\n"
+                      "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_file})
 endfunction()

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <iostream>
 
+#include "app/build_info.h"
 #include "app/headless.h"
 #include "app/options.h"
 #include "app/paths.h"
@@ -22,6 +23,10 @@ int main(int argc, char** argv) {
     }
     if (o.help) {
         std::cout << UsageText();
+        return 0;
+    }
+    if (o.version) {
+        std::cout << "Gallery Havoc " << GameVersion() << "\n";
         return 0;
     }
     if (!CheckOptions(o, error)) {

@@ -31,11 +31,13 @@ Usage: havoc [options]
 
 Options:
   --help                 Show this text and exit.
+  --version              Print the game's version and exit.
   --headless             Run without window, sound device or gamepad (fixed 1/90 s frames).
   --seconds S            Stop after S seconds of game time (headless default: 10).
   --data-dir DIR         Where saves, the log and analytics files go
                          (default: $XDG_DATA_HOME/gallery-havoc or ~/.local/share/gallery-havoc).
-  --content DIR          Where the game's content is (default: content/ next to the binary).
+  --content DIR          Where the game's content is (default: content/ next to the binary,
+                         else share/gallery-havoc of the install prefix or of $XDG_DATA_DIRS).
   --seed N               Seed of the shared random generator (default: 1).
   --level-index I        Start from level root I, as if the save held it.
   --show-fps             Show the frame-time and FPS counters.
@@ -67,6 +69,7 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
         };
         std::string v;
         if (a == "--help" || a == "-h") o.help = true;
+        else if (a == "--version") o.version = true;
         else if (a == "validate" && i == 1) o.validate = true;
         else if (a == "--headless") o.headless = true;
         else if (a == "--show-fps") o.showFps = true;

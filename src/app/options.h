@@ -7,6 +7,7 @@
 
 struct Options {
     bool help = false;
+    bool version = false;  // --version
     bool headless = false;
     bool validate = false;  // "havoc validate"
     std::optional<double> seconds;

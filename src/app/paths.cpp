@@ -5,10 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 
+#include "app/build_info.h"
 #include "platform/base/log.h"
 
 namespace fs = std::filesystem;
@@ -77,12 +79,49 @@ void DataDirLock::Release() {
     fd_ = -1;
 }
 
-std::string DefaultContentDir(const char* argv0) {
+std::vector<std::string> ContentDirCandidates(const std::string& exePath, const char* xdgDataDirs) {
+    std::vector<std::string> out;
+    auto add = [&](const fs::path& p) {
+        std::string s = p.lexically_normal().string();
+        if (s.size() > 1 && s.back() == '/') s.pop_back();
+        if (std::find(out.begin(), out.end(), s) == out.end()) out.push_back(s);
+    };
+    fs::path bin = fs::path(exePath).parent_path();
+    add(bin / "content");
+    add(bin.parent_path() / "content");
+    add(bin / ContentDirFromBinary());
+    add(InstalledContentDir());
+    std::string dirs = xdgDataDirs && *xdgDataDirs ? xdgDataDirs : "/usr/local/share:/usr/share";
+    for (size_t start = 0; start <= dirs.size();) {
+        size_t end = std::min(dirs.find(':', start), dirs.size());
+        fs::path d = dirs.substr(start, end - start);
+        if (d.is_absolute()) {  // relative entries are invalid and ignored
+            add(d / "gallery-havoc");
+            add(d / "games" / "gallery-havoc");
+        }
+        start = end + 1;
+    }
+    out.push_back("content");
+    return out;
+}
+
+ContentSearch FindContentDir(const char* argv0) {
     std::error_code ec;
     fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    if (ec) exe = fs::absolute(argv0 ? argv0 : "havoc", ec);
-    fs::path dir = exe.parent_path();
-    for (fs::path c : {dir / "content", dir.parent_path() / "content"})
-        if (fs::exists(c / "scenes" / "game.json", ec)) return c.string();
-    return "content";
+    if (ec) exe = fs::absolute(argv0 && *argv0 ? argv0 : "havoc", ec);
+    ContentSearch s;
+    s.searched = ContentDirCandidates(exe.string(), std::getenv("XDG_DATA_DIRS"));
+    for (const std::string& c : s.searched)
+        if (fs::is_regular_file(fs::path(c) / "scenes" / "game.json", ec)) {
+            s.dir = c;
+            break;
+        }
+    return s;
+}
+
+std::string ContentNotFoundMessage(const ContentSearch& search) {
+    std::string where;
+    for (const std::string& c : search.searched) where += (where.empty() ? "" : ", ") + c;
+    return "the game's content (scenes/game.json) was not found; looked in " + where +
+           "; give its folder with --content DIR";
 }

@@ -54,7 +54,7 @@ private:
 
 bool Session::Start(const Options& o, const char* argv0) {
     dataDir_ = o.dataDir.empty() ? DefaultDataDir() : o.dataDir;
-    contentDir_ = o.contentDir.empty() ? DefaultContentDir(argv0) : o.contentDir;
+    contentDir_ = o.contentDir;
     error_.clear();
     if (!EnsurePrivateDir(dataDir_, error_)) return false;
     const std::string logFile = dataDir_ + "/havoc.log";
@@ -62,6 +62,14 @@ bool Session::Start(const Options& o, const char* argv0) {
         int err = errno;
         elog::Warning("Cannot write the log file " + logFile + " (" + engine::PlainError(err) +
                       "); logging to the terminal only");
+    }
+    if (contentDir_.empty()) {
+        ContentSearch found = FindContentDir(argv0);
+        if (found.dir.empty()) {
+            error_ = ContentNotFoundMessage(found);
+            return false;
+        }
+        contentDir_ = found.dir;
     }
     elog::Info("Gallery Havoc starting: content " + contentDir_ + ", data " + dataDir_);
     engine::StartPlatform({o.headless || !o.screenshot.empty(), dataDir_});

@@ -865,7 +865,15 @@ ValidationReport ValidateContent(const std::string& contentDir) {
 }
 
 int RunValidate(const Options& o, const char* argv0) {
-    std::string dir = o.contentDir.empty() ? DefaultContentDir(argv0) : o.contentDir;
+    std::string dir = o.contentDir;
+    if (dir.empty()) {
+        ContentSearch found = FindContentDir(argv0);
+        if (found.dir.empty()) {
+            std::cout << ContentNotFoundMessage(found) << "\n";
+            return 1;
+        }
+        dir = found.dir;
+    }
     if (!std::filesystem::is_directory(dir)) {
         std::cout << dir << ": not a content directory\n";
         return 1;

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/build_info.h"
 #include "app/headless.h"
 #include "app/options.h"
 #include "app/play_session.h"
@@ -24,6 +25,7 @@
 #include "platform/base/log.h"
 #include "platform/input/input_axes.h"
 #include "platform/present/scene_view.h"
+#include "platform/render/procedural_textures.h"
 #include "platform/scene/audio_components.h"
 #include "platform/scene/effects_components.h"
 #include "platform/scene/render_components.h"
@@ -50,6 +52,11 @@ int OpenWindow(const Options& o, Window& win, bool hidden) {
     d.height = o.height;
     d.hidden = hidden;
     d.mode = hidden ? WindowMode::Real : WindowMode::Auto;
+    // The desktop knows the game by its id (its desktop entry's name) and shows the icon the
+    // game draws (the installed PNGs come from the same drawing).
+    d.appId = GameAppId();
+    TextureDef icon = GenerateAppIcon(128);
+    d.icon = {icon.width, icon.height, std::move(icon.pixels)};
     if (!win.Open(d)) {
         std::cerr << "havoc: " << win.Error() << "\n";
         return 1;

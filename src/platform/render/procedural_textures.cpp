@@ -377,4 +377,43 @@ TextureDef GenerateCircleTexture(int size, float ringWidth) {
     return cv.ToTexture();
 }
 
+TextureDef GenerateAppIcon(int size) {
+    size = std::clamp(size, 16, 1024);
+    const Color night = Rgb(34, 28, 53), wall = Rgb(58, 48, 88), gold = Rgb(232, 178, 58),
+                goldDark = Rgb(168, 112, 30), canvas = Rgb(246, 238, 220), paint = Rgb(236, 64, 122),
+                paintLight = Rgb(255, 128, 171);
+    Canvas cv(size, size);
+    // The tile, lit from behind the frame like a gallery wall.
+    cv.Fill(0, 0, size, RoundRectS({0, 0}, {1, 1}, 0.2f), [&](Vec2 p) {
+        float glow = std::max(0.0f, 1.0f - Len(p - Vec2{0.5f, 0.42f}) / 0.55f);
+        return Lerp(night, wall, glow * 0.8f);
+    });
+    // The frame, its inner bevel and the canvas.
+    auto box = [](float hw, float hh, float r) { return RoundRectS({0.5f - hw, 0.5f - hh}, {0.5f + hw, 0.5f + hh}, r); };
+    Sdf picture = box(0.243f, 0.198f, 0.009f);
+    cv.Fill(0, 0, size, box(0.324f, 0.279f, 0.027f), gold);
+    cv.Fill(0, 0, size, box(0.27f, 0.225f, 0.0135f), goldDark);
+    cv.Fill(0, 0, size, picture, canvas);
+    // The splash: a wobbly blot with drops around it, on the canvas only, lighter in the middle.
+    auto splash = [](Vec2 c, float r) {
+        return [=](Vec2 p) {
+            Vec2 d = p - c;
+            float a = std::atan2(d.y, d.x);
+            float wobble = 1.0f + 0.16f * std::sin(5 * a + 0.7f) + 0.08f * std::sin(9 * a + 2.1f);
+            float dist = Len(d) - r * wobble;
+            const float drops[4][3] = {{0.6f, 1.55f, 0.22f}, {2.3f, 1.45f, 0.17f}, {3.9f, 1.6f, 0.2f}, {5.2f, 1.4f, 0.14f}};
+            for (const auto& drop : drops) {
+                Vec2 o = c + Vec2{std::cos(drop[0]), std::sin(drop[0])} * (r * drop[1]);
+                dist = std::min(dist, Len(p - o) - r * drop[2]);
+            }
+            return dist;
+        };
+    };
+    cv.Fill(0, 0, size, Intersect(splash({0.473f, 0.518f}, 0.108f), picture), paint);
+    cv.Fill(0, 0, size, Intersect(splash({0.446f, 0.491f}, 0.0405f), picture), paintLight);
+    TextureDef t = cv.ToTexture();
+    t.mipmaps = false;
+    return t;
+}
+
 }  // namespace engine

@@ -37,6 +37,10 @@ Rect EmojiAtlasRect(EmojiFace face);
 TextureDef GenerateParticleTexture(int size = 64);
 // A white paint blot with a ragged rim and a few droplets; `seed` varies the shape.
 TextureDef GenerateSplashTexture(int size = 256, uint32_t seed = 1);
+// The game's icon, `size` pixels square: a gilded picture frame on a night-purple tile with a
+// pink splash of paint across the canvas (the game's first act). Transparent outside the tile's
+// rounded corners. Drawn at each size, so small icons stay crisp.
+TextureDef GenerateAppIcon(int size);
 // An anti-aliased white disc, or a ring of `ringWidth` (fraction of the radius) when > 0.
 TextureDef GenerateCircleTexture(int size = 128, float ringWidth = 0);
 

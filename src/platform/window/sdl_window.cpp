@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string_view>
 
@@ -74,6 +75,11 @@ public:
         // The click that brings the window the focus is a tap like any other (SDL would drop a
         // press that comes within moments of the focus, so the game's first tap could vanish).
         SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+        if (!def.appId.empty()) {
+            // SDL reads these when the video subsystem starts; a value the user set stays.
+            ::setenv("SDL_VIDEO_X11_WMCLASS", def.appId.c_str(), 0);
+            ::setenv("SDL_VIDEO_WAYLAND_WMCLASS", def.appId.c_str(), 0);
+        }
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             error = std::string("no display could be opened (") + SDL_GetError() + ")";
             return false;
@@ -125,6 +131,7 @@ public:
             return false;
         }
         SDL_GL_MakeCurrent(window_, context_);
+        SetIcon(def.icon);
         gl_.available = true;
         gl_.version = GlString(GL_VERSION);
         gl_.renderer = GlString(GL_RENDERER);
@@ -204,6 +211,24 @@ public:
     }
 
 private:
+    void SetIcon(const WindowIcon& icon) {
+        if (icon.rgba.empty()) return;
+        if (icon.width <= 0 || icon.height <= 0 || icon.rgba.size() != size_t(icon.width) * size_t(icon.height) * 4) {
+            log::Warning("The window icon is skipped: " + std::to_string(icon.rgba.size()) + " bytes are no " +
+                         std::to_string(icon.width) + "x" + std::to_string(icon.height) + " RGBA picture");
+            return;
+        }
+        SDL_Surface* surface =
+            SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(icon.rgba.data()), icon.width, icon.height,
+                                               32, icon.width * 4, SDL_PIXELFORMAT_RGBA32);
+        if (!surface) {
+            log::Warning(std::string("The window icon could not be set: ") + SDL_GetError());
+            return;
+        }
+        SDL_SetWindowIcon(window_, surface);
+        SDL_FreeSurface(surface);
+    }
+
     static std::string NeededText(const WindowDef& def) {
         return "OpenGL " + std::to_string(def.glMajor) + "." + std::to_string(def.glMinor) +
                " core profile is needed";

@@ -20,8 +20,19 @@ namespace engine {
 
 enum class WindowMode { Auto, Real, Headless };
 
+// A window icon: RGBA8 pixels, rows top to bottom (straight alpha).
+struct WindowIcon {
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> rgba;
+};
+
 struct WindowDef {
     std::string title = "Gallery Havoc";
+    WindowIcon icon;             // none when empty; an icon whose pixel count is off is skipped
+    // The id the desktop knows the program by (its .desktop file's name): the X11 WM_CLASS and
+    // the Wayland app_id. Empty keeps SDL's choice (the executable's name). The environment's
+    // SDL_VIDEO_X11_WMCLASS / SDL_VIDEO_WAYLAND_WMCLASS win over it.
+    std::string appId;
     int width = 540;             // window size in screen units (pixels on a normal-DPI screen)
     int height = 960;
     bool resizable = true;
