@@ -26,7 +26,8 @@ endforeach()
 add_custom_target(havoc_desktop_files ALL DEPENDS ${_out}/havoc.6.gz ${_out}/changelog.gz)
 
 install(TARGETS havoc RUNTIME DESTINATION ${HAVOC_INSTALL_BINDIR})
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/content/ DESTINATION ${HAVOC_CONTENT_INSTALL_SUBDIR})
+# The content's notes for its authors (README.md) stay in the source tree.
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/content/ DESTINATION ${HAVOC_CONTENT_INSTALL_SUBDIR} PATTERN "*.md" EXCLUDE)
 install(FILES ${_out}/${HAVOC_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${_out}/${HAVOC_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(DIRECTORY ${HAVOC_ICON_DIR}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor)

@@ -69,10 +69,15 @@ TEST_F(InstalledGame, PutsEveryPieceUnderThePrefix) {
     };
     for (int size : IconSizes()) expected.push_back(IconPath(size));
     for (const std::string& rel : expected) EXPECT_TRUE(fs::is_regular_file(tree().prefix() / rel)) << rel;
-    // Every content file the game ships is installed, none left behind.
+    // Every content file the game reads is installed (the authors' notes, *.md, stay behind).
     size_t shipped = 0, installed = 0;
     for (auto& e : fs::recursive_directory_iterator(fs::path(HAVOC_SOURCE_DIR) / "content")) {
         if (!e.is_regular_file()) continue;
+        if (e.path().extension() == ".md") {
+            fs::path rel = fs::relative(e.path(), fs::path(HAVOC_SOURCE_DIR) / "content");
+            EXPECT_FALSE(fs::exists(tree().content() / rel)) << "a note for the content's authors is installed: " << rel;
+            continue;
+        }
         ++shipped;
         fs::path rel = fs::relative(e.path(), fs::path(HAVOC_SOURCE_DIR) / "content");
         if (fs::is_regular_file(tree().content() / rel)) ++installed;
@@ -132,7 +137,9 @@ TEST_F(InstalledGame, DesktopEntryIsValidAndNamesTheInstalledProgramAndIcon) {
     auto keys = havoc_test::DesktopEntryKeys(ReadFile(entry));
     EXPECT_EQ(keys["Type"], "Application");
     EXPECT_EQ(keys["Name"], "Gallery Havoc");
-    EXPECT_EQ(keys["Exec"], tree().executable().filename().string()) << "started from the menu by the installed name";
+    // Started from the menu by the installed name (on PATH), or in the Debian layout by the
+    // whole path of /usr/games, which a desktop session's PATH may lack.
+    EXPECT_EQ(keys["Exec"], HAVOC_GAMES_LAYOUT_ON ? std::string(HAVOC_INSTALL_PREFIX) + "/games/havoc" : "havoc");
     EXPECT_EQ(keys["Icon"], GameAppId());
     EXPECT_EQ(keys["StartupWMClass"], GameAppId()) << "the window is matched to its entry";
     EXPECT_NE(keys["Categories"].find("Game;"), std::string::npos) << keys["Categories"];

@@ -2,6 +2,10 @@
 // (under a private Xvfb when no display is set).
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 
@@ -131,6 +135,72 @@ TEST(WindowGl, ATooOldDriverIsAnErrorNamingFoundAndNeededVersions) {
         EXPECT_NE(w.Error().find("OpenGL 9.0 core profile is needed"), std::string::npos) << w.Error();
         EXPECT_NE(w.Error().find("offers OpenGL"), std::string::npos) << w.Error();
     }
+}
+
+// What xprop reads off the window titled `title`: `props` as text.
+std::string XProp(const std::string& title, const std::string& props) {
+    std::string out;
+    std::string cmd = "xprop -name '" + title + "' -notype -f _NET_WM_ICON 32c " + props + " 2>&1";
+    if (FILE* p = ::popen(cmd.c_str(), "r")) {
+        char buf[4096];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+        ::pclose(p);
+    }
+    return out;
+}
+
+TEST(WindowGl, TheDesktopSeesTheIconAndIdTheWindowWasGiven) {
+    HAVOC_REQUIRE_DISPLAY();
+    if (havoc_test::FindInPath("xprop").empty()) GTEST_SKIP() << "xprop is not installed";
+    log::SetQuiet(true);
+    Window w;
+    WindowDef def;
+    def.mode = WindowMode::Real;
+    def.width = def.height = 64;
+    def.title = "Icon test " + std::to_string(::getpid());
+    def.appId = "test.havoc.IconWindow";
+    def.icon = {16, 8, {}};
+    for (int i = 0; i < 16 * 8; ++i)
+        def.icon.rgba.insert(def.icon.rgba.end(), {uint8_t(i), uint8_t(255 - i), 7, uint8_t(128 + i % 128)});
+    ASSERT_TRUE(w.Open(def)) << w.Error();
+    w.PollEvents();
+    std::string props = XProp(def.title, "WM_CLASS _NET_WM_ICON");
+    EXPECT_NE(props.find("\"test.havoc.IconWindow\""), std::string::npos) << props;
+    // Width, height, then each pixel as one ARGB number, rows top to bottom.
+    std::string icon = props.substr(std::min(props.find("_NET_WM_ICON"), props.size()));
+    std::vector<unsigned long> values;
+    for (size_t i = icon.find('='); i < icon.size(); ++i)
+        if (std::isdigit(static_cast<unsigned char>(icon[i]))) {
+            size_t used = 0;
+            values.push_back(std::stoul(icon.substr(i), &used));
+            i += used;
+        }
+    ASSERT_EQ(values.size(), 2u + 16 * 8) << props;
+    EXPECT_EQ(values[0], 16u);
+    EXPECT_EQ(values[1], 8u);
+    for (int i = 0; i < 16 * 8; ++i) {
+        unsigned long argb = (unsigned long)(128 + i % 128) << 24 | (unsigned long)i << 16 | (unsigned long)(255 - i) << 8 | 7;
+        ASSERT_EQ(values[size_t(i) + 2], argb) << "pixel " << i;
+    }
+}
+
+TEST(WindowGl, AnIconWhosePixelsDoNotFitItsSizeIsLeftOutWithAWarning) {
+    HAVOC_REQUIRE_DISPLAY();
+    if (havoc_test::FindInPath("xprop").empty()) GTEST_SKIP() << "xprop is not installed";
+    log::SetQuiet(true);
+    LogCapture logs;
+    Window w;
+    WindowDef def;
+    def.mode = WindowMode::Real;
+    def.width = def.height = 64;
+    def.title = "Bad icon test " + std::to_string(::getpid());
+    def.icon = {16, 16, std::vector<uint8_t>(16 * 15 * 4, 255)};
+    ASSERT_TRUE(w.Open(def)) << w.Error() << ": a bad icon costs the window nothing";
+    w.PollEvents();
+    EXPECT_NE(XProp(def.title, "_NET_WM_ICON").find("not found"), std::string::npos);
+    EXPECT_TRUE(logs.Contains("window icon is skipped")) << "said once, naming the size";
+    EXPECT_TRUE(logs.Contains("16x16"));
 }
 
 }  // namespace
