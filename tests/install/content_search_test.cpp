@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -18,6 +19,8 @@ struct SearchCase {
     std::vector<std::string> inOrder;      // these come in this order (others may stand between)
     std::vector<std::string> absent;       // these are not searched
 };
+
+void PrintTo(const SearchCase& c, std::ostream* os) { *os << c.name; }
 
 class ContentSearchOrder : public ::testing::TestWithParam<SearchCase> {};
 
