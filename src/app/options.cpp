@@ -38,6 +38,8 @@ Options:
                          (default: $XDG_DATA_HOME/gallery-havoc or ~/.local/share/gallery-havoc).
   --content DIR          Where the game's content is (default: content/ next to the binary,
                          else share/gallery-havoc of the install prefix or of $XDG_DATA_DIRS).
+  --lang LANG            The language of the game's texts: en or es (default: the locale's,
+                         from LC_ALL, LC_MESSAGES or LANG; English when it has no texts).
   --seed N               Seed of the shared random generator (default: 1).
   --level-index I        Start from level root I, as if the save held it.
   --show-fps             Show the frame-time and FPS counters.
@@ -93,6 +95,15 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
             else o.benchFrames = static_cast<int>(n);
         } else if (a == "--data-dir") { if (!value(o.dataDir)) return false; }
         else if (a == "--content") { if (!value(o.contentDir)) return false; }
+        else if (a == "--lang") {
+            if (!value(o.lang)) return false;
+            bool code = o.lang.size() >= 2 && o.lang.size() <= 3;
+            for (char c : o.lang) code = code && c >= 'a' && c <= 'z';
+            if (!code) {
+                error = "--lang takes a language code such as en or es, not \"" + o.lang + "\"";
+                return false;
+            }
+        }
         else if (a == "--report") { if (!value(o.report)) return false; }
         else if (a == "--record") { if (!value(o.record)) return false; }
         else if (a == "--input") { if (!value(o.input)) return false; }

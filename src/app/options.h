@@ -13,6 +13,7 @@ struct Options {
     std::optional<double> seconds;
     std::string dataDir;
     std::string contentDir;
+    std::string lang;  // --lang: the language of the texts; empty: from the locale
     uint64_t seed = 1;
     bool seedGiven = false;
     bool showFps = false;

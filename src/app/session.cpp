@@ -10,6 +10,7 @@
 #include "kit/Singleton.h"
 #include "ui/PerformanceCounter.h"
 #include "platform/base/log.h"
+#include "platform/core/strings.h"
 #include "platform/scene/services.h"
 
 namespace elog = engine::log;
@@ -71,6 +72,18 @@ bool Session::Start(const Options& o, const char* argv0) {
         }
         contentDir_ = found.dir;
     }
+    // The language of the texts: asked for, or the locale's where the game has its texts.
+    const engine::StringTable& texts = engine::TextsOf(contentDir_);
+    std::string language = o.lang.empty() ? engine::LanguageFromEnvironment(texts.Languages()) : o.lang;
+    if (!o.lang.empty() && !texts.HasLanguage(o.lang)) {
+        std::string have;
+        for (const std::string& l : texts.Languages()) have += (have.empty() ? "" : ", ") + l;
+        elog::Error("Gallery Havoc cannot start: --lang " + o.lang + ": the game's texts are in " +
+                    (have.empty() ? std::string("no language (text/strings.json is missing)") : have));
+        return false;
+    }
+    engine::SetTextLanguage(language);
+    elog::Info("Texts in " + language + (o.lang.empty() ? " (from the locale)" : ""));
     elog::Info("Gallery Havoc starting: content " + contentDir_ + ", data " + dataDir_);
     engine::StartPlatform({o.headless || !o.screenshot.empty(), dataDir_});
     platformStarted_ = true;

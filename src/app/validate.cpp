@@ -29,6 +29,8 @@
 #include "platform/base/log.h"
 #include "platform/core/registry.h"
 #include "platform/core/scene_loader.h"
+#include "platform/core/strings.h"
+#include "platform/font/font.h"
 #include "platform/core/world.h"
 #include "platform/scene/animation_components.h"
 #include "platform/scene/audio_components.h"
@@ -186,6 +188,7 @@ private:
     void CheckNavigation(int index, GameObject& level, Player* player, Lift* lift);
     void CheckReveal(GameObject& level, Lift& lift);
     void CheckTemplates();
+    void CheckTexts();
 
     bool ZoneReachable(engine::NavMesh& mesh, Vec3 start, engine::BoxCollider& zone);
     bool ExitReachable(engine::NavMesh& mesh, Vec3 start, engine::BoxCollider& volume);
@@ -262,6 +265,34 @@ bool Validator::PatchLevelRoots(json& doc) {
     return true;
 }
 
+// The string table: readable, English and Spanish for every key with the same placeholders, and
+// every character one the game's fonts draw.
+void Validator::CheckTexts() {
+    const std::string file = "text/strings.json";
+    engine::StringTable table;
+    std::vector<std::string> problems;
+    if (!table.Load(world_->resources().Resolve(file), problems) && problems.empty()) problems.push_back("cannot be read");
+    for (const std::string& p : table.Check()) problems.push_back(p);
+    for (std::string p : problems) {
+        // "<path>: /strings/key: what" -> object "/strings/key", message "what".
+        if (size_t at = p.find(": /"); at != std::string::npos) p = p.substr(at + 2);
+        size_t colon = p.find(": ");
+        Problem(file, colon != std::string::npos && p[0] == '/' ? p.substr(0, colon) : "",
+                colon != std::string::npos && p[0] == '/' ? p.substr(colon + 2) : p);
+    }
+    for (bool bold : {false, true}) {
+        engine::Font font;
+        if (!font.Load(engine::DefaultFontPaths(bold))) continue;  // the UI check says so
+        for (const auto& [key, texts] : table.Entries())
+            for (const auto& [lang, text] : texts) {
+                std::string missing;
+                if (!font.CanDraw(text, &missing))
+                    Problem(file, "/strings/" + key + "/" + lang,
+                            "the font " + font.Path() + " cannot draw " + missing + " (shown as ?)");
+            }
+    }
+}
+
 ValidationReport Validator::Run() {
     engine::LogCapture capture;  // the loader's own lines go into the report, not to stderr
     bool wasQuiet = engine::log::IsQuiet();
@@ -292,6 +323,7 @@ ValidationReport Validator::Run() {
     }
     for (auto& e : errors) LoaderMessage(e);
     CheckTemplates();
+    CheckTexts();
     if (roots.empty()) {
         if (errors.empty()) Problem(sceneFile_, "", "the scene has no objects");
         engine::log::SetQuiet(wasQuiet);

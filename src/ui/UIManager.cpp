@@ -3,6 +3,7 @@
 #include "audio/AudioManager.h"
 #include "flow/GameManager.h"
 #include "kit/Helper.h"
+#include "platform/core/strings.h"
 #include "platform/core/world.h"
 #include "platform/scene/animation_components.h"
 #include "platform/ui/text.h"
@@ -28,7 +29,7 @@ static void CollectActive(engine::Transform& t, std::vector<Ref<engine::Transfor
 
 void UIManager::Start() {
     int level = GameManager::Instance() ? GameManager::Instance()->levelCounter : 1;
-    SetLabel(levelCounter.Get(), "Level " + std::to_string(level));
+    SetLabel(levelCounter.Get(), engine::TextsOf(world()).Format("hud.level", {{"n", std::to_string(level)}}));
     if (tapToStartButton)
         engine::tween::ScaleTo(*tapToStartButton, {.position = Vec3{0.8f, 0.8f, 0.8f}, .time = 0.75f,
                                                    .easetype = "linear", .looptype = engine::LoopType::PingPong});

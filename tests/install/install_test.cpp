@@ -121,6 +121,27 @@ TEST_F(InstalledGame, ACopiedExecutableFindsTheContentThroughXdgDataDirs) {
     EXPECT_NE(lost.output.find("--content DIR"), std::string::npos) << lost.output;
 }
 
+TEST_F(InstalledGame, SpeaksTheLocalesLanguageOrTheOneAskedFor) {
+    auto run = [&](const std::string& env, const std::string& args) {
+        return RunCommand("cd / && env -u LANGUAGE -u LC_ALL -u LC_MESSAGES " + env + " '" + tree().executable().string() +
+                          "' --headless --seconds 0.5 " + DataDirArg() + " " + args);
+    };
+    CommandResult es = run("LANG=es_ES.UTF-8", "");
+    EXPECT_EQ(es.exitCode, 0) << es.output;
+    EXPECT_NE(es.output.find("Texts in es (from the locale)"), std::string::npos) << es.output;
+    CommandResult fr = run("LANG=fr_FR.UTF-8", "");
+    EXPECT_NE(fr.output.find("Texts in en (from the locale)"), std::string::npos) << "no French texts: English\n" << fr.output;
+    CommandResult asked = run("LANG=es_ES.UTF-8", "--lang en");
+    EXPECT_EQ(asked.exitCode, 0) << asked.output;
+    EXPECT_NE(asked.output.find("Texts in en\n"), std::string::npos) << asked.output;
+    CommandResult missing = run("LANG=C", "--lang fr");
+    EXPECT_EQ(missing.exitCode, 1) << missing.output;
+    EXPECT_NE(missing.output.find("--lang fr: the game's texts are in en, es"), std::string::npos) << missing.output;
+    CommandResult bad = run("LANG=C", "--lang Spanish");
+    EXPECT_EQ(bad.exitCode, 2) << bad.output;
+    EXPECT_NE(bad.output.find("--lang takes a language code"), std::string::npos) << bad.output;
+}
+
 TEST_F(InstalledGame, PrintsTheVersionTheMetadataAndManualPageCarry) {
     CommandResult r = RunInstalled(tree().executable(), "--version");
     ASSERT_EQ(r.exitCode, 0) << r.output;

@@ -6,6 +6,7 @@ import os
 from .common import CAMERA_OFFSET, CONTENT, obj, ref
 from .levels import LEVELS
 from .templates import TEMPLATES
+from .text import dump_table
 
 
 def scene():
@@ -113,7 +114,8 @@ def dump(o):
 
 def outputs():
     files = {os.path.join(CONTENT, "scenes", "game.json"): dump(scene()),
-             os.path.join(CONTENT, "materials.json"): dump(MATERIALS)}
+             os.path.join(CONTENT, "materials.json"): dump(MATERIALS),
+             os.path.join(CONTENT, "text", "strings.json"): dump_table()}
     for name, fn in TEMPLATES.items():
         files[os.path.join(CONTENT, "templates", name + ".json")] = dump(fn())
     return files

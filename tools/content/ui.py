@@ -1,6 +1,7 @@
 """The UI canvas (the ui_canvas template): its rect, text, image and button builders, and the
 layout of the main page, the HUD and the result panels."""
 from .common import obj, ref
+from .text import tr
 
 
 def ui_rect(anchor_min, anchor_max, pos=(0, 0), size=(100, 100), pivot=(0.5, 0.5)):
@@ -57,19 +58,19 @@ def t_ui():
                 [ui_image((1, 1, 1, 1), "coin")], scale=0) for i in range(8)]
     settings_row = ui("Settings", ui_rect((0.5, 0), (0.5, 0), (0, 190), (1000, 300)),
                       [{"type": "QUORIX.SettingsManager"}], [
-        ui_button("SoundOn", ui_rect((0, 1), (0, 1), (110, -70), (190, 120)), "SOUND", (0.25, 0.7, 0.45, 1),
+        ui_button("SoundOn", ui_rect((0, 1), (0, 1), (110, -70), (190, 120)), tr("main.sound"), (0.25, 0.7, 0.45, 1),
                   [call(audio, "MuteToggle", "AudioManager", False)], 34),
-        ui_button("SoundOff", ui_rect((0, 1), (0, 1), (110, -70), (190, 120)), "MUTED", (0.55, 0.55, 0.6, 1),
+        ui_button("SoundOff", ui_rect((0, 1), (0, 1), (110, -70), (190, 120)), tr("main.muted"), (0.55, 0.55, 0.6, 1),
                   [call(audio, "MuteToggle", "AudioManager", True)], 34, active=False),
-        ui_button("VibrationOn", ui_rect((0, 1), (0, 1), (320, -70), (190, 120)), "BUZZ", (0.25, 0.7, 0.45, 1),
+        ui_button("VibrationOn", ui_rect((0, 1), (0, 1), (320, -70), (190, 120)), tr("main.buzz"), (0.25, 0.7, 0.45, 1),
                   [call(audio, "VibrateToggle", "AudioManager", False)], 34),
-        ui_button("VibrationOff", ui_rect((0, 1), (0, 1), (320, -70), (190, 120)), "STILL", (0.55, 0.55, 0.6, 1),
+        ui_button("VibrationOff", ui_rect((0, 1), (0, 1), (320, -70), (190, 120)), tr("main.still"), (0.55, 0.55, 0.6, 1),
                   [call(audio, "VibrateToggle", "AudioManager", True)], 34, active=False),
-        ui_button("Privacy", ui_rect((0, 1), (0, 1), (530, -70), (190, 120)), "PRIVACY", (0.3, 0.45, 0.8, 1),
+        ui_button("Privacy", ui_rect((0, 1), (0, 1), (530, -70), (190, 120)), tr("main.privacy"), (0.3, 0.45, 0.8, 1),
                   [call(settings, "OpenPrivacyPolicy", "QUORIX.SettingsManager")], 30),
-        ui_button("RateUs", ui_rect((0, 1), (0, 1), (740, -70), (190, 120)), "RATE", (0.95, 0.6, 0.2, 1),
+        ui_button("RateUs", ui_rect((0, 1), (0, 1), (740, -70), (190, 120)), tr("main.rate"), (0.95, 0.6, 0.2, 1),
                   [call(settings, "OpenAppURL", "QUORIX.SettingsManager")], 34),
-        ui_button("MoreGames", ui_rect((0, 1), (0, 1), (950, -70), (190, 120)), "MORE", (0.75, 0.35, 0.8, 1),
+        ui_button("MoreGames", ui_rect((0, 1), (0, 1), (950, -70), (190, 120)), tr("main.more"), (0.75, 0.35, 0.8, 1),
                   [call(settings, "OpenMoreGames", "QUORIX.SettingsManager")], 34),
     ])
     # A tap anywhere on the main page starts play: a clear area under everything else on the page
@@ -80,16 +81,16 @@ def t_ui():
                    {"type": "EventTrigger", "onPointerUp": [call(gm, "OnTapToStart", "GameManager")]}])
     main = ui("MainPage", ui_rect((0, 0), (1, 1), (0, 0), (0, 0)), children=[
         tap_area,
-        ui_text("Title", ui_rect((0.5, 1), (0.5, 1), (0, -330), (1000, 200)), "GALLERY HAVOC", 100,
+        ui_text("Title", ui_rect((0.5, 1), (0.5, 1), (0, -330), (1000, 200)), tr("main.title"), 100,
                 (1, 0.85, 0.3, 1)),
-        ui_text("Hint", ui_rect((0.5, 1), (0.5, 1), (0, -480), (1000, 100)), "Wreck the art. Dodge the guards.", 52),
-        ui_button("TapToStart", ui_rect((0.5, 0.3), (0.5, 0.3), (0, 0), (700, 180)), "TAP TO START",
+        ui_text("Hint", ui_rect((0.5, 1), (0.5, 1), (0, -480), (1000, 100)), tr("main.hint"), 52),
+        ui_button("TapToStart", ui_rect((0.5, 0.3), (0.5, 0.3), (0, 0), (700, 180)), tr("main.start"),
                   (1.0, 0.45, 0.25, 1), [call(gm, "OnTapToStart", "GameManager")], 72),
         settings_row,
     ])
     hud = ui("InGame", ui_rect((0, 0), (1, 1), (0, 0), (0, 0)), active=False, children=[
         ui_text("LevelLabel", ui_rect((0.5, 1), (0.5, 1), (0, -110), (600, 120)), "Level ", 80),
-        ui_text("Tip", ui_rect((0.5, 0), (0.5, 0), (0, 260), (1000, 90)), "Walk into the glowing zones!", 46),
+        ui_text("Tip", ui_rect((0.5, 0), (0.5, 0), (0, 260), (1000, 90)), tr("hud.tip"), 46),
     ])
     coin_bg = ui("CoinBG", ui_rect((1, 1), (1, 1), (-40, -60), (340, 120), (1, 1)),
                  [ui_image((0.1, 0.1, 0.15, 0.65), "rounded")], [
@@ -101,11 +102,11 @@ def t_ui():
     game_over = ui("GameOver", ui_rect((0, 0), (1, 1), (0, 0), (0, 0)), [ui_image((0.05, 0.02, 0.05, 0.6), raycast=True)],
                    active=False, scale=0.6, children=[
         ui("Box", ui_rect((0.5, 0.5), (0.5, 0.5), (0, 80), (860, 760)), [ui_image((0.95, 0.93, 0.9, 1), "rounded")], [
-            ui_text("Title", ui_rect((0.5, 1), (0.5, 1), (0, -140), (800, 160)), "BUSTED!", 130,
+            ui_text("Title", ui_rect((0.5, 1), (0.5, 1), (0, -140), (800, 160)), tr("busted.title"), 130,
                     (0.9, 0.2, 0.2, 1)),
-            ui_text("Sub", ui_rect((0.5, 1), (0.5, 1), (0, -300), (800, 100)), "The guards got you.", 56,
+            ui_text("Sub", ui_rect((0.5, 1), (0.5, 1), (0, -300), (800, 100)), tr("busted.sub"), 56,
                     (0.25, 0.25, 0.3, 1), shadow=False),
-            ui_button("RetryButton", ui_rect((0.5, 0), (0.5, 0), (0, 150), (560, 170)), "RETRY",
+            ui_button("RetryButton", ui_rect((0.5, 0), (0.5, 0), (0, 150), (560, 170)), tr("busted.retry"),
                       (1.0, 0.45, 0.25, 1), [call(gm, "OnRestartGame", "GameManager")], 80),
         ])])
     stars = [ui("Star%d" % i, ui_rect((0.5, 1), (0.5, 1), ((i - 1) * 210, -230 if i == 1 else -270), (180, 180)),
@@ -118,9 +119,9 @@ def t_ui():
          "continueButton": ref("~/LevelComplete/ContinueButton")}], active=False, children=[
         ui("BG", ui_rect((0.5, 0.5), (0.5, 0.5), (0, 120), (900, 980)), [ui_image((0.97, 0.95, 0.9, 1), "rounded")],
            stars + [
-            ui_text("Title", ui_rect((0.5, 1), (0.5, 1), (0, -80), (860, 130)), "LEVEL COMPLETE!", 90,
+            ui_text("Title", ui_rect((0.5, 1), (0.5, 1), (0, -80), (860, 130)), tr("complete.title"), 90,
                     (0.2, 0.65, 0.35, 1)),
-            ui_text("DamageLabel", ui_rect((0.5, 0.5), (0.5, 0.5), (0, -40), (800, 90)), "DAMAGE", 60,
+            ui_text("DamageLabel", ui_rect((0.5, 0.5), (0.5, 0.5), (0, -40), (800, 90)), tr("complete.damage"), 60,
                     (0.3, 0.3, 0.35, 1), shadow=False),
             ui_text("DamageText", ui_rect((0.5, 0.5), (0.5, 0.5), (0, -140), (800, 120)), "0", 100,
                     (0.95, 0.45, 0.2, 1)),
@@ -130,7 +131,7 @@ def t_ui():
                  "minValue": 0, "maxValue": 1}],
                [ui("Fill", ui_rect((0, 0), (1, 1), (0, 0), (0, 0)), [ui_image((0.95, 0.45, 0.2, 1), "rounded")])]),
         ]),
-        ui_button("ContinueButton", ui_rect((0.5, 0), (0.5, 0), (0, 330), (620, 180)), "CONTINUE",
+        ui_button("ContinueButton", ui_rect((0.5, 0), (0.5, 0), (0, 330), (620, 180)), tr("complete.continue"),
                   (0.2, 0.7, 0.4, 1), [call(gm, "OnLevelCompleted", "GameManager"),
                                        call(gm, "OnRestartGame", "GameManager")], 80, active=False),
     ])
@@ -174,20 +175,20 @@ def pause_overlay():
     audio = "/AudioManager"
     on, off = (0.25, 0.7, 0.45, 1), (0.55, 0.55, 0.6, 1)
 
-    def switch(name, y, label, operation):
+    def switch(name, y, key, operation):
         return [
-            ui_button(name + "On", ui_rect((0.5, 1), (0.5, 1), (0, y), (600, 130)), label + ": ON", on,
+            ui_button(name + "On", ui_rect((0.5, 1), (0.5, 1), (0, y), (600, 130)), tr(key + ".on"), on,
                       [call(audio, operation, "AudioManager", False)], 52),
-            ui_button(name + "Off", ui_rect((0.5, 1), (0.5, 1), (0, y), (600, 130)), label + ": OFF", off,
+            ui_button(name + "Off", ui_rect((0.5, 1), (0.5, 1), (0, y), (600, 130)), tr(key + ".off"), off,
                       [call(audio, operation, "AudioManager", True)], 52, active=False),
         ]
 
     return ui("Pause", ui_rect((0, 0), (1, 1), (0, 0), (0, 0)), [ui_image((0.03, 0.03, 0.06, 0.7), raycast=True)],
               active=False, children=[
         ui("Box", ui_rect((0.5, 0.5), (0.5, 0.5), (0, 0), (760, 860)), [ui_image((0.95, 0.93, 0.9, 1), "rounded")], [
-            ui_text("Title", ui_rect((0.5, 1), (0.5, 1), (0, -120), (700, 150)), "PAUSED", 110,
+            ui_text("Title", ui_rect((0.5, 1), (0.5, 1), (0, -120), (700, 150)), tr("pause.title"), 110,
                     (0.2, 0.22, 0.3, 1), shadow=False),
-            ui_button("ResumeButton", ui_rect((0.5, 1), (0.5, 1), (0, -310), (600, 160)), "RESUME",
+            ui_button("ResumeButton", ui_rect((0.5, 1), (0.5, 1), (0, -310), (600, 160)), tr("pause.resume"),
                       (1.0, 0.45, 0.25, 1), [call("~", "Resume", "PauseMenu")], 72),
-        ] + switch("Sound", -500, "SOUND", "MuteToggle") + switch("Vibration", -670, "VIBRATION", "VibrateToggle")),
+        ] + switch("Sound", -500, "pause.sound", "MuteToggle") + switch("Vibration", -670, "pause.vibration", "VibrateToggle")),
     ])

@@ -1,6 +1,7 @@
 #include "platform/core/field_codec.h"
 
 #include "platform/core/registry.h"
+#include "platform/core/strings.h"
 #include "platform/core/world.h"
 
 namespace engine {
@@ -21,6 +22,16 @@ std::string LoadContext::Pointer() const {
 bool LoadContext::Error(const std::string& message) {
     errors.push_back(file + ": " + Pointer() + ": " + message);
     return false;
+}
+
+bool ReadTextKey(const Json& j, std::string& out, LoadContext& ctx) {
+    auto key = j.find("key");
+    if (j.size() != 1 || key == j.end() || !key->is_string())
+        return ctx.Error("expected a string or {\"key\": \"text key\"}, found " + j.dump());
+    const std::string dir = ctx.world ? ctx.world->resources().ContentDir() : std::string("content");
+    if (!TextsOf(dir).Find(key->get<std::string>(), out))
+        return ctx.Error("no text \"" + key->get<std::string>() + "\" in text/strings.json");
+    return true;
 }
 
 std::string JsonTypeName(const Json& j) {

@@ -72,10 +72,16 @@ struct FieldCodec<double> {
     }
 };
 
+// {"key": "main.start"} in place of a string: the text of that key in the content's string table
+// (text/strings.json), in the language scenes are built in. An unknown key is an error (the
+// key itself is shown).
+bool ReadTextKey(const Json& j, std::string& out, LoadContext& ctx);
+
 template <>
 struct FieldCodec<std::string> {
     static std::string TypeName() { return "string"; }
     static bool Read(const Json& j, std::string& out, LoadContext& ctx) {
+        if (j.is_object()) return ReadTextKey(j, out, ctx);
         if (!j.is_string()) return ctx.Error("expected string, found " + JsonTypeName(j));
         out = j.get<std::string>();
         return true;

@@ -256,6 +256,26 @@ bool NeedsLatin1(std::string_view utf8) {
 }
 }  // namespace
 
+bool Font::CanDraw(std::string_view utf8, std::string* missing) const {
+    static const std::vector<int> packed = [] {
+        std::vector<int> cps = PackedCodepoints(true);
+        std::sort(cps.begin(), cps.end());
+        return cps;
+    }();
+    bool ok = true;
+    for (size_t i = 0; i < utf8.size();) {
+        size_t start = i;
+        int cp = NextCodepoint(utf8, i);
+        if (cp == '\n' || cp == '\r') continue;
+        bool drawn = cp != 0xFFFD && std::binary_search(packed.begin(), packed.end(), cp) && info_ &&
+                     (cp == ' ' || stbtt_FindGlyphIndex(&info_->info, cp) != 0);
+        if (drawn) continue;
+        ok = false;
+        if (missing) *missing += (missing->empty() ? "" : " ") + std::string(utf8.substr(start, i - start));
+    }
+    return ok;
+}
+
 const FontAtlas* Font::AtlasFor(float pixelSize) {
     Baked* b = BakedFor(pixelSize);
     return b ? &b->atlas : nullptr;

@@ -73,6 +73,11 @@ public:
     // none (the glyph placement stays, so layout and measuring go on as before).
     std::vector<uint8_t> AtlasPixels(const FontAtlas& atlas, bool release = false);
 
+    // True when every character of `utf8` is drawn with its own glyph: the atlases pack it (ASCII,
+    // Latin-1 and the UI's symbols) and the font has it; else false, with the characters that
+    // would show as '?' or as the font's empty box in `missing`.
+    bool CanDraw(std::string_view utf8, std::string* missing = nullptr) const;
+
     // The fixed sizes atlases are baked at; a request uses the smallest that is not smaller.
     static int BakedSizeFor(float pixelSize);
 

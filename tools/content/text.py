@@ -1,0 +1,58 @@
+"""The string table: every text a player reads, by key, in English and Spanish. The UI names
+texts by key (tr("main.start") in place of a string); the game looks them up in
+content/text/strings.json in the player's language. Keys stay stable once shipped: saved
+screenshots, tests and translations name them. "{n}" is a placeholder the game fills.
+"""
+import json
+
+LANGUAGES = ["en", "es"]
+
+STRINGS = {
+    # Main page.
+    "main.title": ("GALLERY HAVOC", "GALLERY HAVOC"),
+    "main.hint": ("Wreck the art. Dodge the guards.", "Rompe el arte. Burla a la guardia."),
+    "main.start": ("TAP TO START", "TOCA Y JUEGA"),
+    "main.sound": ("SOUND", "SONIDO"),
+    "main.muted": ("MUTED", "SILENCIO"),
+    "main.buzz": ("BUZZ", "VIBRAR"),
+    "main.still": ("STILL", "QUIETO"),
+    "main.privacy": ("PRIVACY", "PRIVACIDAD"),
+    "main.rate": ("RATE", "VALORAR"),
+    "main.more": ("MORE", "MÁS"),
+    # In play.
+    "hud.level": ("Level {n}", "Nivel {n}"),
+    "hud.tip": ("Walk into the glowing zones!", "¡Entra en las zonas brillantes!"),
+    "hud.tip.alarm": ("Run to the exit!", "¡Corre hacia la salida!"),
+    # Caught.
+    "busted.title": ("BUSTED!", "¡PILLADO!"),
+    "busted.sub": ("The guards got you.", "Te pilló la guardia."),
+    "busted.retry": ("RETRY", "REINTENTAR"),
+    # Level complete.
+    "complete.title": ("LEVEL COMPLETE!", "¡NIVEL SUPERADO!"),
+    "complete.damage": ("DAMAGE", "DESTROZOS"),
+    "complete.continue": ("CONTINUE", "CONTINUAR"),
+    # Pause overlay.
+    "pause.title": ("PAUSED", "PAUSA"),
+    "pause.resume": ("RESUME", "SEGUIR"),
+    "pause.sound.on": ("SOUND: ON", "SONIDO: SÍ"),
+    "pause.sound.off": ("SOUND: OFF", "SONIDO: NO"),
+    "pause.vibration.on": ("VIBRATION: ON", "VIBRACIÓN: SÍ"),
+    "pause.vibration.off": ("VIBRATION: OFF", "VIBRACIÓN: NO"),
+}
+
+
+def tr(key):
+    """A text field's value that names `key` in the string table."""
+    if key not in STRINGS:
+        raise KeyError("no text %r in tools/content/text.py" % key)
+    return {"key": key}
+
+
+def table():
+    return {"languages": LANGUAGES,
+            "strings": {key: dict(zip(LANGUAGES, texts)) for key, texts in sorted(STRINGS.items())}}
+
+
+def dump_table():
+    # Accented letters as they are, so translators read the file as they wrote it.
+    return json.dumps(table(), indent=1, ensure_ascii=False) + "\n"
