@@ -11,6 +11,7 @@
 #include "platform/font/font.h"
 #include "platform/ui/ui_layout.h"
 #include "platform/ui/ui_system.h"
+#include "ui/UIManager.h"
 
 using namespace engine;
 
@@ -57,6 +58,11 @@ protected:
     }
 };
 
+class TextFitLanguage : public hud_test::Fixture {
+protected:
+    void TearDown() override { SetTextLanguage("en"); }
+};
+
 // Until the screens' own layout checks run in every language: the Spanish texts fit wherever
 // the English ones do, and no label shows a key instead of its text.
 TEST_P(TextFit, SpanishTextsFitWhereTheEnglishOnesDo) {
@@ -79,6 +85,19 @@ INSTANTIATE_TEST_SUITE_P(Phones, TextFit, ::testing::Values(Shape{540, 960}, Sha
                          [](const ::testing::TestParamInfo<Shape>& i) {
                              return std::to_string(i.param.width) + "x" + std::to_string(i.param.height);
                          });
+
+TEST_F(TextFitLanguage, TheHudNamesTheLevelInTheLanguage) {
+    for (const char* lang : {"es", "en"}) {
+        SetTextLanguage(lang);
+        ASSERT_TRUE(world().LoadSceneNow(0));
+        world().Step(1.0f / 90);
+        UIManager* ui = UIManager::Instance();
+        ASSERT_NE(ui, nullptr);
+        ASSERT_NE(ui->levelCounter.Get(), nullptr);
+        EXPECT_EQ(ui->levelCounter->text, std::string(lang) == "es" ? "Nivel 1" : "Level 1");
+    }
+    SetTextLanguage("en");
+}
 
 // The table itself: both languages for every key, the same placeholders, and only letters the
 // game's font draws.
