@@ -121,7 +121,10 @@ ContentSearch FindContentDir(const char* argv0) {
 
 std::string ContentNotFoundMessage(const ContentSearch& search) {
     std::string where;
-    for (const std::string& c : search.searched) where += (where.empty() ? "" : ", ") + c;
+    for (const std::string& c : search.searched) {
+        if (!where.empty()) where += ", ";
+        where += c;
+    }
     return "the game's content (scenes/game.json) was not found; looked in " + where +
            "; give its folder with --content DIR";
 }

@@ -77,7 +77,10 @@ bool Session::Start(const Options& o, const char* argv0) {
     std::string language = o.lang.empty() ? engine::LanguageFromEnvironment(texts.Languages()) : o.lang;
     if (!o.lang.empty() && !texts.HasLanguage(o.lang)) {
         std::string have;
-        for (const std::string& l : texts.Languages()) have += (have.empty() ? "" : ", ") + l;
+        for (const std::string& l : texts.Languages()) {
+            if (!have.empty()) have += ", ";
+            have += l;
+        }
         elog::Error("Gallery Havoc cannot start: --lang " + o.lang + ": the game's texts are in " +
                     (have.empty() ? std::string("no language (text/strings.json is missing)") : have));
         return false;

@@ -76,7 +76,10 @@ TEST_P(TextFit, SpanishTextsFitWhereTheEnglishOnesDo) {
         ASSERT_NE(it, es.end()) << path;
         EXPECT_FALSE(table.Has(it->second.text)) << path << " shows the key " << it->second.text;
         if (it->second.text != fit.text) ++translated;
-        if (fit.fits) EXPECT_TRUE(it->second.fits) << path << ": \"" << it->second.text << "\" overflows its box (\"" << fit.text << "\" fits)";
+        if (fit.fits) {
+            EXPECT_TRUE(it->second.fits) << path << ": \"" << it->second.text << "\" overflows its box (\"" << fit.text
+                                         << "\" fits)";
+        }
     }
     EXPECT_GT(translated, 10) << "the labels speak Spanish";
 }

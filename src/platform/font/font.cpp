@@ -271,7 +271,10 @@ bool Font::CanDraw(std::string_view utf8, std::string* missing) const {
                      (cp == ' ' || stbtt_FindGlyphIndex(&info_->info, cp) != 0);
         if (drawn) continue;
         ok = false;
-        if (missing) *missing += (missing->empty() ? "" : " ") + std::string(utf8.substr(start, i - start));
+        if (missing) {
+            if (!missing->empty()) missing->push_back(' ');
+            missing->append(utf8.substr(start, i - start));
+        }
     }
     return ok;
 }
