@@ -114,8 +114,9 @@ def dump(o):
 
 def outputs():
     files = {os.path.join(CONTENT, "scenes", "game.json"): dump(scene()),
-             os.path.join(CONTENT, "materials.json"): dump(MATERIALS),
-             os.path.join(CONTENT, "text", "strings.json"): dump_table()}
+             os.path.join(CONTENT, "materials.json"): dump(MATERIALS)}
     for name, fn in TEMPLATES.items():
         files[os.path.join(CONTENT, "templates", name + ".json")] = dump(fn())
+    # Last: the table checks that the content above used every text it holds.
+    files[os.path.join(CONTENT, "text", "strings.json")] = dump_table()
     return files

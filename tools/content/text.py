@@ -22,7 +22,6 @@ STRINGS = {
     # In play.
     "hud.level": ("Level {n}", "Nivel {n}"),
     "hud.tip": ("Walk into the glowing zones!", "¡Entra en las zonas brillantes!"),
-    "hud.tip.alarm": ("Run to the exit!", "¡Corre hacia la salida!"),
     # Caught.
     "busted.title": ("BUSTED!", "¡PILLADO!"),
     "busted.sub": ("The guards got you.", "Te pilló la guardia."),
@@ -34,17 +33,25 @@ STRINGS = {
     # Pause overlay.
     "pause.title": ("PAUSED", "PAUSA"),
     "pause.resume": ("RESUME", "SEGUIR"),
-    "pause.sound.on": ("SOUND: ON", "SONIDO: SÍ"),
-    "pause.sound.off": ("SOUND: OFF", "SONIDO: NO"),
-    "pause.vibration.on": ("VIBRATION: ON", "VIBRACIÓN: SÍ"),
-    "pause.vibration.off": ("VIBRATION: OFF", "VIBRACIÓN: NO"),
+    # The sound and vibration switches, where they show their state.
+    "switch.sound.on": ("SOUND: ON", "SONIDO: SÍ"),
+    "switch.sound.off": ("SOUND: OFF", "SONIDO: NO"),
+    "switch.vibration.on": ("VIBRATION: ON", "VIBRACIÓN: SÍ"),
+    "switch.vibration.off": ("VIBRATION: OFF", "VIBRACIÓN: NO"),
 }
+
+
+# Texts the game's code asks the table for (the rest are named by the content).
+CODE_KEYS = {"hud.level"}
+
+_used = set()
 
 
 def tr(key):
     """A text field's value that names `key` in the string table."""
     if key not in STRINGS:
         raise KeyError("no text %r in tools/content/text.py" % key)
+    _used.add(key)
     return {"key": key}
 
 
@@ -54,5 +61,8 @@ def table():
 
 
 def dump_table():
+    unused = sorted(set(STRINGS) - _used - CODE_KEYS)
+    if unused:
+        raise ValueError("texts nothing shows (drop them or name them in CODE_KEYS): " + ", ".join(unused))
     # Accented letters as they are, so translators read the file as they wrote it.
     return json.dumps(table(), indent=1, ensure_ascii=False) + "\n"

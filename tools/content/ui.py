@@ -190,5 +190,5 @@ def pause_overlay():
                     (0.2, 0.22, 0.3, 1), shadow=False),
             ui_button("ResumeButton", ui_rect((0.5, 1), (0.5, 1), (0, -310), (600, 160)), tr("pause.resume"),
                       (1.0, 0.45, 0.25, 1), [call("~", "Resume", "PauseMenu")], 72),
-        ] + switch("Sound", -500, "pause.sound", "MuteToggle") + switch("Vibration", -670, "pause.vibration", "VibrateToggle")),
+        ] + switch("Sound", -500, "switch.sound", "MuteToggle") + switch("Vibration", -670, "switch.vibration", "VibrateToggle")),
     ])
