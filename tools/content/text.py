@@ -16,7 +16,8 @@ STRINGS = {
     "main.muted": ("MUTED", "SILENCIO"),
     "main.buzz": ("BUZZ", "VIBRAR"),
     "main.still": ("STILL", "QUIETO"),
-    "main.privacy": ("PRIVACY", "PRIVACIDAD"),
+    # "PRIVACIDAD" once the settings row's buttons are wide enough for it.
+    "main.privacy": ("PRIVACY", "LEGAL"),
     "main.rate": ("RATE", "VALORAR"),
     "main.more": ("MORE", "MÁS"),
     # In play.
