@@ -7,8 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
-#include <regex>
 #include <thread>
 #include <vector>
 
@@ -31,6 +31,50 @@ std::vector<int> IconSizes() {
     std::istringstream in(HAVOC_ICON_SIZES);
     for (int s; in >> s;) sizes.push_back(s);
     return sizes;
+}
+
+// Whether `v` is three dot-separated numbers, like 1.2.3.
+bool IsThreePartVersion(const std::string& v) {
+    int parts = 0;
+    for (size_t i = 0;; ++i) {
+        size_t start = i;
+        while (i < v.size() && std::isdigit(static_cast<unsigned char>(v[i]))) ++i;
+        if (i == start) return false;
+        ++parts;
+        if (i == v.size()) return parts == 3;
+        if (v[i] != '.') return false;
+    }
+}
+
+// Every run of digits in `s`, as a number.
+std::vector<unsigned long> NumbersIn(const std::string& s) {
+    std::vector<unsigned long> out;
+    for (size_t i = 0; i < s.size();) {
+        if (!std::isdigit(static_cast<unsigned char>(s[i]))) {
+            ++i;
+            continue;
+        }
+        size_t end = i;
+        while (end < s.size() && std::isdigit(static_cast<unsigned char>(s[end]))) ++end;
+        out.push_back(std::stoul(s.substr(i, end - i)));
+        i = end;
+    }
+    return out;
+}
+
+// The options ("--name", lowercase letters and dashes) that start a word of `s`.
+std::vector<std::string> OptionsIn(const std::string& s) {
+    std::vector<std::string> out;
+    auto letter = [](char c) { return c >= 'a' && c <= 'z'; };
+    for (size_t i = 0; i + 2 < s.size(); ++i) {
+        if (s.compare(i, 2, "--") != 0 || !letter(s[i + 2])) continue;
+        if (i > 0 && !std::isspace(static_cast<unsigned char>(s[i - 1]))) continue;
+        size_t end = i + 2;
+        while (end < s.size() && (letter(s[end]) || s[end] == '-')) ++end;
+        out.push_back(s.substr(i, end - i));
+        i = end;
+    }
+    return out;
 }
 
 std::string IconPath(int size) {
@@ -142,11 +186,33 @@ TEST_F(InstalledGame, SpeaksTheLocalesLanguageOrTheOneAskedFor) {
     EXPECT_NE(bad.output.find("--lang takes a language code"), std::string::npos) << bad.output;
 }
 
+// What the player sees, not what the log says: the installed game's main page drawn under a
+// Spanish locale is the page drawn with --lang es, and --lang en draws another one.
+TEST_F(InstalledGame, DrawsItsTextsInTheLocalesLanguageOrTheOneAskedFor) {
+    HAVOC_REQUIRE_DISPLAY();
+    auto draw = [&](const std::string& name, const std::string& env, const std::string& args) {
+        fs::path png = tree().scratch() / (name + ".png");
+        fs::remove(png);
+        CommandResult r = RunCommand("cd / && env -u LANGUAGE -u LC_ALL -u LC_MESSAGES " + env + " '" +
+                                     tree().executable().string() + "' " + DataDirArg() + " " + args +
+                                     " --size 270x480 --at 0.5 --screenshot '" + png.string() + "'");
+        EXPECT_EQ(r.exitCode, 0) << name << ":\n" << r.output;
+        std::string pixels = ReadFile(png);
+        EXPECT_FALSE(pixels.empty()) << name << " wrote no screenshot";
+        return pixels;
+    };
+    std::string fromLocale = draw("locale-es", "LANG=es_ES.UTF-8", "");
+    std::string asked = draw("lang-es", "LANG=C", "--lang es");
+    std::string english = draw("lang-en", "LANG=es_ES.UTF-8", "--lang en");
+    EXPECT_TRUE(fromLocale == asked) << "the Spanish locale draws another page than --lang es";
+    EXPECT_FALSE(fromLocale == english) << "--lang en draws the Spanish page";
+}
+
 TEST_F(InstalledGame, PrintsTheVersionTheMetadataAndManualPageCarry) {
     CommandResult r = RunInstalled(tree().executable(), "--version");
     ASSERT_EQ(r.exitCode, 0) << r.output;
     EXPECT_EQ(r.output, std::string("Gallery Havoc ") + GameVersion() + "\n");
-    EXPECT_TRUE(std::regex_match(std::string(GameVersion()), std::regex(R"(\d+\.\d+\.\d+)"))) << GameVersion();
+    EXPECT_TRUE(IsThreePartVersion(GameVersion())) << GameVersion();
     std::string metainfo = ReadFile(tree().share() / "metainfo" / (std::string(GameAppId()) + ".metainfo.xml"));
     EXPECT_NE(metainfo.find(std::string("<release version=\"") + GameVersion() + "\""), std::string::npos) << metainfo;
     CommandResult man = RunCommand("gzip -dc '" + (tree().share() / "man/man6/havoc.6.gz").string() + "'");
@@ -210,15 +276,13 @@ TEST_F(InstalledGame, ManualPageListsEveryOption) {
     CommandResult man = RunCommand("gzip -dc '" + (tree().share() / "man/man6/havoc.6.gz").string() + "'");
     ASSERT_EQ(man.exitCode, 0) << man.output;
     // Roff writes a dash in an option as "\-".
-    std::string page = std::regex_replace(man.output, std::regex(R"(\\-)"), "-");
-    std::string usage = UsageText();
-    std::regex option(R"((^|\s)(--[a-z][a-z-]*))");
-    int seen = 0;
-    for (std::sregex_iterator it(usage.begin(), usage.end(), option), end; it != end; ++it, ++seen) {
-        std::string name = (*it)[2];
+    std::string page;
+    for (size_t i = 0; i < man.output.size(); ++i)
+        if (!(man.output[i] == '\\' && i + 1 < man.output.size() && man.output[i + 1] == '-')) page += man.output[i];
+    std::vector<std::string> options = OptionsIn(UsageText());
+    for (const std::string& name : options)
         EXPECT_NE(page.find(name), std::string::npos) << "the manual page does not mention " << name;
-    }
-    EXPECT_GT(seen, 10) << "the usage text lists the options";
+    EXPECT_GT(options.size(), 10u) << "the usage text lists the options";
 }
 
 // The installed game in a window, as the desktop sees it: the title, the id the desktop matches
@@ -258,13 +322,8 @@ TEST_F(InstalledGame, WindowCarriesTheTitleDesktopIdAndIcon) {
 
     // _NET_WM_ICON: width, height, then one ARGB number per pixel, rows top to bottom.
     CommandResult icon = RunCommand("xprop -id " + window + " -notype -f _NET_WM_ICON 32c _NET_WM_ICON");
-    std::vector<unsigned long> values;
-    {
-        std::string numbers = icon.output.substr(std::min(icon.output.find('='), icon.output.size()));
-        std::regex number(R"(\d+)");
-        for (std::sregex_iterator it(numbers.begin(), numbers.end(), number), end; it != end; ++it)
-            values.push_back(std::stoul(it->str()));
-    }
+    std::vector<unsigned long> values =
+        NumbersIn(icon.output.substr(std::min(icon.output.find('='), icon.output.size())));
     ASSERT_GE(values.size(), 2u) << icon.output.substr(0, 300);
     const int w = int(values[0]), h = int(values[1]);
     ASSERT_EQ(values.size(), size_t(w) * size_t(h) + 2) << "one icon, every pixel";
