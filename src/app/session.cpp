@@ -81,8 +81,8 @@ bool Session::Start(const Options& o, const char* argv0) {
             if (!have.empty()) have += ", ";
             have += l;
         }
-        elog::Error("Gallery Havoc cannot start: --lang " + o.lang + ": the game's texts are in " +
-                    (have.empty() ? std::string("no language (text/strings.json is missing)") : have));
+        error_ = "--lang " + o.lang + ": the game's texts are in ";
+        error_ += have.empty() ? std::string("no language (text/strings.json is missing)") : have;
         return false;
     }
     engine::SetTextLanguage(language);
