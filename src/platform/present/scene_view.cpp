@@ -8,6 +8,7 @@
 #include "platform/render/figure.h"
 #include "platform/render/figure_pose.h"
 #include "platform/render/mesh_data.h"
+#include "platform/render/procedural_meshes.h"
 #include "platform/render/procedural_textures.h"
 #include "platform/scene/animation_components.h"
 #include "platform/scene/effects_components.h"
@@ -19,44 +20,6 @@
 namespace engine {
 
 namespace {
-
-// A unit box whose faces map into a 3 x 2 grid of the texture, the layout the paint canvas
-// paints in (+X, -X, +Y / -Y, +Z, -Z).
-MeshData PaintBoxMesh() {
-    MeshData m;
-    struct Face {
-        Vec3 n;
-        int axisU, axisV;
-    };
-    const Face faces[6] = {{{1, 0, 0}, 2, 1}, {{-1, 0, 0}, 2, 1}, {{0, 1, 0}, 0, 2},
-                           {{0, -1, 0}, 0, 2}, {{0, 0, 1}, 0, 1}, {{0, 0, -1}, 0, 1}};
-    for (int f = 0; f < 6; ++f) {
-        const Face& fc = faces[f];
-        uint32_t base = static_cast<uint32_t>(m.vertices.size());
-        const float corners[4][2] = {{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}};
-        for (auto& c : corners) {
-            float p[3] = {fc.n.x * 0.5f, fc.n.y * 0.5f, fc.n.z * 0.5f};
-            p[fc.axisU] = c[0];
-            p[fc.axisV] = c[1];
-            Vertex v;
-            v.position = {p[0], p[1], p[2]};
-            v.normal = fc.n;
-            float fu = c[0] + 0.5f, fv = c[1] + 0.5f;
-            v.uv = {((f % 3) + fu) / 3.f, 1.f - ((f / 3) + fv) / 2.f};
-            m.vertices.push_back(v);
-        }
-        Vec3 a = m.vertices[base].position, b = m.vertices[base + 1].position, c = m.vertices[base + 2].position;
-        bool outward = Dot(Cross(b - a, c - a), fc.n) > 0;
-        uint32_t tri[6] = {0, 1, 2, 0, 2, 3};
-        if (!outward) {
-            std::swap(tri[1], tri[2]);
-            std::swap(tri[4], tri[5]);
-        }
-        for (uint32_t t : tri) m.indices.push_back(base + t);
-    }
-    m.ComputeBounds();
-    return m;
-}
 
 EmojiFace FaceByName(const std::string& n) {
     static const std::pair<const char*, EmojiFace> names[] = {
@@ -129,7 +92,6 @@ bool SceneView::Init(Window* window, const RenderDef& def) {
     meshes_["cylinder"] = device_.PrimitiveMesh(Primitive::Cylinder);
     meshes_["plane"] = device_.PrimitiveMesh(Primitive::Plane);
     meshes_["cone"] = device_.PrimitiveMesh(Primitive::Cone);
-    meshes_["paintbox"] = device_.CreateMesh(PaintBoxMesh());
     ready_ = true;
     return true;
 }
@@ -142,8 +104,29 @@ void SceneView::Shutdown() {
 MeshHandle SceneView::MeshFor(const std::string& name) {
     auto it = meshes_.find(name);
     if (it != meshes_.end()) return it->second;
+    NamedMesh named;
+    if (BuildNamedMesh(name, named)) {
+        bool far = !named.far.vertices.empty();
+        MeshHandle h = device_.CreateMesh(named.mesh, far ? MeshLods{&named.far, &named.far, named.farBelowPixels} : MeshLods{});
+        return meshes_[name] = h;
+    }
     log::WarningOnce("mesh:" + name, "No mesh named \"" + name + "\"; drawing a box");
-    return meshes_["box"];
+    return meshes_[name] = meshes_["box"];
+}
+
+MeshHandle SceneView::PaintedMeshFor(const MeshRenderer& r, const PaintCanvas& canvas) {
+    auto key = [](Vec3 v) { return std::to_string(v.x) + "," + std::to_string(v.y) + "," + std::to_string(v.z) + ";"; };
+    std::string id = r.mesh + "@" + key(r.meshOffset) + key(r.meshScale) + key(canvas.boxCenter) + key(canvas.boxSize);
+    auto it = painted_.find(id);
+    if (it != painted_.end()) return it->second;
+    NamedMesh named;
+    if (!BuildNamedMesh(r.mesh, named)) BuildNamedMesh("box", named);
+    Vec3 centre = canvas.boxCenter, size = canvas.boxSize;
+    MeshData m = ReprojectForCanvas(named.mesh, r.meshOffset, r.meshScale, [&](Vec3 p, Vec3 n) {
+        CanvasSpot s = ProjectOntoCanvas(p, n, centre, size);
+        return CanvasUv{s.face, s.u, s.v};
+    });
+    return painted_[id] = device_.CreateMesh(m);
 }
 
 TextureHandle SceneView::TextureFor(const std::shared_ptr<Texture>& t) {
@@ -171,7 +154,8 @@ TextureHandle SceneView::TextureFor(const std::shared_ptr<Texture>& t) {
 
 MaterialHandle SceneView::MaterialFor(const Material* m, const std::shared_ptr<Texture>& overlay) {
     if (!m) return fallback_;
-    MatEntry& e = materials_[m];
+    // Keyed with the overlay too: two painted cars of one material each keep their own paint.
+    MatEntry& e = materials_[{m, overlay.get()}];
     uint32_t ov = overlay ? overlay->version : 0;
     if (e.handle.IsValid() && e.version == m->version && e.overlayVersion == ov && e.overlaySource.lock() == overlay)
         return e.handle;
@@ -222,7 +206,15 @@ FigurePose SceneView::PoseFor(const Animator* a, float time) {
         total += l.weight;
         acc = total <= l.weight ? p : BlendPoses(acc, p, l.weight / total);
     }
-    return ApplyAim(acc, a->rigWeight());
+    float yaw = 0, pitch = 0;
+    if (const Rig* rig = a->gameObject().GetComponentInChildren<Rig>(true))
+        if (const Transform* aim = rig->aim.Get()) {
+            // The aim's forward in the figure's own space.
+            Vec3 d = a->transform().rotation().Inverse() * aim->forward();
+            yaw = std::atan2(d.x, d.z) * kRad2Deg;
+            pitch = std::asin(std::clamp(d.y, -1.0f, 1.0f)) * kRad2Deg;
+        }
+    return ApplyAim(acc, a->rigWeight(), yaw, pitch);
 }
 
 void SceneView::Draw(World& w, const FloatingJoystick* joystick) {
@@ -252,9 +244,14 @@ void SceneView::Draw(World& w, const FloatingJoystick* joystick) {
     for (MeshRenderer* r : w.FindObjectsOfType<MeshRenderer>()) {
         if (!r->enabled()) continue;
         PaintCanvas* pc = r->gameObject().GetComponent<PaintCanvas>();
-        Mat4 model = r->transform().localToWorldMatrix() * Mat4::TRS(r->meshOffset, Quat::Identity(), r->meshScale);
         MaterialHandle mh = MaterialFor(r->drawnMaterial(), pc ? pc->texture() : nullptr);
-        device_.DrawMesh(pc ? MeshFor("paintbox") : MeshFor(r->mesh), mh, model);
+        if (pc) {
+            // The painted mesh is already placed in the object's space.
+            device_.DrawMesh(PaintedMeshFor(*r, *pc), mh, r->transform().localToWorldMatrix());
+            continue;
+        }
+        Mat4 model = r->transform().localToWorldMatrix() * Mat4::TRS(r->meshOffset, Quat::Identity(), r->meshScale);
+        device_.DrawMesh(MeshFor(r->mesh), mh, model);
     }
     float t = static_cast<float>(w.time().time);
     for (FigureRenderer* f : w.FindObjectsOfType<FigureRenderer>()) {

@@ -16,6 +16,8 @@ namespace engine {
 
 class FloatingJoystick;
 class FigureRenderer;
+class MeshRenderer;
+class PaintCanvas;
 class Animator;
 
 class SceneView {
@@ -31,6 +33,8 @@ private:
     MaterialHandle MaterialFor(const Material* m, const std::shared_ptr<Texture>& overlay);
     TextureHandle TextureFor(const std::shared_ptr<Texture>& t);
     MeshHandle MeshFor(const std::string& name);
+    // The renderer's mesh with the canvas's texture coordinates, placed in the object's space.
+    MeshHandle PaintedMeshFor(const MeshRenderer& r, const PaintCanvas& canvas);
     FigurePose PoseFor(const Animator* a, float time);
     void DrawUi(World& world, const FloatingJoystick* joystick);
 
@@ -48,9 +52,10 @@ private:
     };
     RenderDevice device_;
     FontHandle font_, bold_;
-    std::map<const Material*, MatEntry> materials_;
+    std::map<std::pair<const Material*, const Texture*>, MatEntry> materials_;
     std::map<const Texture*, TexEntry> textures_;
     std::map<std::string, MeshHandle> meshes_;
+    std::map<std::string, MeshHandle> painted_;
     MaterialHandle fallback_;
     bool ready_ = false;
 };

@@ -104,6 +104,30 @@ void ParticleSystem::Update() {
     std::erase_if(particles_, [](const Particle& p) { return p.age >= p.lifetime; });
 }
 
+CanvasSpot ProjectOntoCanvas(Vec3 lp, Vec3 ln, Vec3 centre, Vec3 size) {
+    Vec3 d = lp - centre;
+    Vec3 a = ln.LengthSq() > 1e-8f ? ln : d;
+    auto frac = [](float offset, float extent) { return Clamp01(offset / std::max(extent, 1e-6f) + 0.5f); };
+    CanvasSpot s;
+    float ax = std::fabs(a.x), ay = std::fabs(a.y), az = std::fabs(a.z);
+    if (ax >= ay && ax >= az) {
+        s.face = a.x > 0 ? 0 : 1;
+        s.u = frac(d.z, size.z);
+        s.v = frac(d.y, size.y);
+    } else if (ay >= az) {
+        s.face = a.y > 0 ? 2 : 3;
+        s.u = frac(d.x, size.x);
+        s.v = frac(d.z, size.z);
+    } else {
+        s.face = a.z > 0 ? 4 : 5;
+        s.u = frac(d.x, size.x);
+        s.v = frac(d.y, size.y);
+    }
+    return s;
+}
+
+int CanvasFaceToward(Vec3 dir) { return ProjectOntoCanvas({}, dir, {}, {1, 1, 1}).face; }
+
 bool PaintCanvas::Paint(const PaintBrush& brush, Vec3 worldPoint, Vec3 worldNormal) {
     return Paint(brush.color, brush.size, brush.hardness, worldPoint, worldNormal);
 }
@@ -114,6 +138,7 @@ void PaintCanvas::Awake() {
     texture_ = std::make_shared<Texture>(gameObject().name + " paint", res * 3, res * 2, Color::Clear());
     mask_.assign(static_cast<size_t>(res) * 3 * static_cast<size_t>(res) * 2, 0);
     painted_ = 0;
+    std::fill(std::begin(facePainted_), std::end(facePainted_), 0);
 }
 
 bool PaintCanvas::Paint(Color color, float size, float hardness, Vec3 worldPoint, Vec3 worldNormal) {
@@ -121,28 +146,25 @@ bool PaintCanvas::Paint(Color color, float size, float hardness, Vec3 worldPoint
     Transform& t = transform();
     Vec3 lp = t.InverseTransformPoint(worldPoint);
     Vec3 ln = t.InverseTransformDirection(worldNormal);
-    // The face is the dominant axis of the normal (or of the point when the normal is zero).
-    Vec3 a = ln.LengthSq() > 1e-8f ? ln : lp;
-    int face;
-    float u, v;
-    float ax = std::fabs(a.x), ay = std::fabs(a.y), az = std::fabs(a.z);
-    if (ax >= ay && ax >= az) { face = a.x > 0 ? 0 : 1; u = lp.z; v = lp.y; }
-    else if (ay >= az) { face = a.y > 0 ? 2 : 3; u = lp.x; v = lp.z; }
-    else { face = a.z > 0 ? 4 : 5; u = lp.x; v = lp.y; }
+    CanvasSpot spot = ProjectOntoCanvas(lp, ln, boxCenter, boxSize);
     int res = texture_->height / 2;
-    // Local box coordinates run -0.5..0.5 on each axis.
-    float fu = Clamp01(u + 0.5f), fv = Clamp01(v + 0.5f);
-    int ox = (face % 3) * res, oy = (face / 3) * res;
+    int ox = (spot.face % 3) * res, oy = (spot.face / 3) * res;
+    // The brush is round on the object: its radius in texels differs along u and v when the
+    // face is not square in the world.
     Vec3 scale = t.lossyScale();
-    float worldPerTexel = std::max({std::fabs(scale.x), std::fabs(scale.y), std::fabs(scale.z), 1e-4f}) / res;
-    float radius = std::max(1.f, size * 0.5f / worldPerTexel);
-    int cx = ox + static_cast<int>(fu * (res - 1)), cy = oy + static_cast<int>(fv * (res - 1));
+    Vec3 extent{std::fabs(boxSize.x * scale.x), std::fabs(boxSize.y * scale.y), std::fabs(boxSize.z * scale.z)};
+    float worldU = spot.face < 2 ? extent.z : extent.x;
+    float worldV = spot.face < 2 ? extent.y : (spot.face < 4 ? extent.z : extent.y);
+    float half = std::max(0.f, size) * 0.5f;
+    float ru = std::max(1.f, half * float(res) / std::max(worldU, 1e-4f));
+    float rv = std::max(1.f, half * float(res) / std::max(worldV, 1e-4f));
+    int cx = ox + static_cast<int>(spot.u * float(res - 1)), cy = oy + static_cast<int>(spot.v * float(res - 1));
     bool changed = false;
-    int r = static_cast<int>(std::ceil(radius));
-    for (int y = cy - r; y <= cy + r; ++y)
-        for (int x = cx - r; x <= cx + r; ++x) {
-            if (x < ox || y < oy || x >= ox + res || y >= oy + res) continue;
-            float d = std::sqrt(float((x - cx) * (x - cx) + (y - cy) * (y - cy))) / radius;
+    int rx = static_cast<int>(std::ceil(ru)), ry = static_cast<int>(std::ceil(rv));
+    for (int y = std::max(oy, cy - ry); y <= std::min(oy + res - 1, cy + ry); ++y)
+        for (int x = std::max(ox, cx - rx); x <= std::min(ox + res - 1, cx + rx); ++x) {
+            float du = float(x - cx) / ru, dv = float(y - cy) / rv;
+            float d = std::sqrt(du * du + dv * dv);
             if (d > 1) continue;
             float soft = d < hardness ? 1.f : 1.f - (d - hardness) / std::max(1e-3f, 1 - hardness);
             float alpha = Clamp01(soft * color.a);
@@ -154,6 +176,7 @@ bool PaintCanvas::Paint(Color color, float size, float hardness, Vec3 worldPoint
             if (!mask_[mi] && alpha > 0.2f) {
                 mask_[mi] = 1;
                 ++painted_;
+                ++facePainted_[spot.face];
             }
             changed = true;
         }
@@ -163,6 +186,11 @@ bool PaintCanvas::Paint(Color color, float size, float hardness, Vec3 worldPoint
 
 float PaintCanvas::Coverage() const {
     return mask_.empty() ? 0.f : static_cast<float>(painted_) / static_cast<float>(mask_.size());
+}
+
+float PaintCanvas::FaceCoverage(int face) const {
+    if (mask_.empty() || face < 0 || face >= 6) return 0.f;
+    return static_cast<float>(facePainted_[face]) / static_cast<float>(mask_.size() / 6);
 }
 
 void RegisterEffectsComponents() {
@@ -192,7 +220,10 @@ void RegisterEffectsComponents() {
         .Field("color", &PaintBrush::color)
         .Field("size", &PaintBrush::size)
         .Field("hardness", &PaintBrush::hardness);
-    r.Type<PaintCanvas>("PaintCanvas").Field("resolution", &PaintCanvas::resolution);
+    r.Type<PaintCanvas>("PaintCanvas")
+        .Field("resolution", &PaintCanvas::resolution)
+        .Field("boxCenter", &PaintCanvas::boxCenter)
+        .Field("boxSize", &PaintCanvas::boxSize);
 }
 
 }  // namespace engine
