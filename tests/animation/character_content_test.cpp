@@ -282,9 +282,28 @@ TEST_F(CharacterContent, SprayRigClipRunsAtTwoAndAHalf) {
     rig.Play("Spray 1");
     rig.Update(0.2f);
     EXPECT_TRUE(rig.IsPlaying("Spray 1"));
-    EXPECT_NEAR(rig.NormalizedTime(), 0.5f, 1e-5);  // 0.2 s x 2.5 of a 1 s clip
+    EXPECT_NEAR(rig.NormalizedTime(), 0.125f, 1e-5);  // 0.2 s x 2.5 of a 4 s clip
     rig.Update(10.0f);
     EXPECT_TRUE(rig.IsPlaying("Spray 1"));  // loops while the player sprays
+}
+
+// The spraying motion sweeps the jet across the car: well to both sides and up and down.
+TEST_F(CharacterContent, SprayRigSweepsTheJetSideToSideAndUpAndDown) {
+    ClipPlayerLoad load = LoadClipTable(ContentPath("spray_rig.json"));
+    ASSERT_TRUE(load.Ok());
+    ASSERT_EQ(load.clips.size(), 1u);
+    const ClipDef& clip = load.clips[0];
+    ASSERT_EQ(clip.tracks.size(), 1u);
+    EXPECT_EQ(clip.tracks[0].path, "SprayJet");
+    float yaw0 = 1e9f, yaw1 = -1e9f, pitch0 = 1e9f, pitch1 = -1e9f;
+    for (int i = 0; i < 400; ++i) {
+        Vec3 e = SampleTrack(clip.tracks[0], clip.length * float(i) / 400, clip.length, clip.loop);
+        yaw0 = std::min(yaw0, e.y), yaw1 = std::max(yaw1, e.y);
+        pitch0 = std::min(pitch0, e.x), pitch1 = std::max(pitch1, e.x);
+    }
+    EXPECT_LT(yaw0, -20);
+    EXPECT_GT(yaw1, 20);
+    EXPECT_GT(pitch1 - pitch0, 12);
 }
 
 }  // namespace

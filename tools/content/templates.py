@@ -10,13 +10,15 @@ def t_player():
     jet = obj("SprayJet", [0.22, 1.15, 0.45], active=False, components=[
         particles(duration=1, looping=True, startLifetime=0.35, startSpeed=7, startSize=0.12, endSize=0.45,
                   rateOverTime=40, coneAngle=8, maxParticles=24, fadeOut=0),
-        {"type": "PaintBrush", "size": 0.35, "hardness": 0.7}])
+        {"type": "PaintBrush", "size": 0.7, "hardness": 0.7}])
     return obj("Player", tag="Player", components=[
         {"type": "Rigidbody", "mass": 70, "freezeRotation": True, "drag": 0},
         {"type": "CapsuleCollider", "radius": 0.35, "height": 1.8, "center": [0, 0.9, 0]},
         {"type": "Animator", "controller": "prankster"},
-        {"type": "Rig"},
-        {"type": "ClipPlayer", "clips": ["Spray 1"]},
+        # The spraying motion ("Spray 1") sweeps the jet to and fro and up and down; the aimed
+        # arm follows it.
+        {"type": "Rig", "aim": ref("~/SprayJet")},
+        {"type": "ClipPlayer", "clips": ["Spray 1"], "table": "spray_rig", "playAutomatically": True},
         {"type": "FigureRenderer", "style": "prankster", "bodyColor": [0.95, 0.35, 0.25, 1],
          "legColor": [0.2, 0.25, 0.45, 1], "hat": True, "height": 1.75},
         {"type": "Player", "_Animator": ref("~"), "rb": ref("~"), "walkSpeed": 4.0, "runSpeed": 7.0,
@@ -102,23 +104,40 @@ def t_wall_item(cloth):
     return item
 
 
+# The car body's bounds in the car's space (its paint canvas box and its collider): the shapes
+# themselves are drawn by the engine ("car_body", "car_glass", ...), on these measurements.
+CAR_BOX_CENTRE = [0, 0.82, 0]
+CAR_BOX_SIZE = [1.9, 1.2, 4.2]
+
+
+def car_parts(canvas=None):
+    """The parts of a car other than its body: glass, wheels, lights and trim. With a canvas the
+    windows show the body's paint too."""
+    glass = mesh("Glass", "car_glass", "CarGlass", [0, 0, 0], [1, 1, 1])
+    if canvas:
+        glass["components"][0]["paintCanvas"] = canvas
+    return [
+        glass,
+        mesh("Tyres", "car_tyres", "Tyre", [0, 0, 0], [1, 1, 1]),
+        mesh("Rims", "car_rims", "Chrome", [0, 0, 0], [1, 1, 1]),
+        mesh("HeadLights", "car_lights_front", "HeadLight", [0, 0, 0], [1, 1, 1], cast=False),
+        mesh("TailLights", "car_lights_rear", "TailLight", [0, 0, 0], [1, 1, 1], cast=False),
+        mesh("Trim", "car_trim", "Trim", [0, 0, 0], [1, 1, 1]),
+    ]
+
+
 def t_car(turntable):
     """A showroom car in its zone. The player finds the car three levels down along first
-    children of the zone: Zone / Stand / Turntable / Car."""
+    children of the zone: Zone / Stand / Turntable / Car. The paint canvas covers the body's
+    bounds, so the spray lands where the paint ray meets the car."""
     car = obj("Car", [0, 0, 0], layer=CAR_LAYER, components=[
-        {"type": "MeshRenderer", "mesh": "box", "sharedMaterial": "CarRed", "meshScale": [2.0, 0.7, 4.1],
-         "meshOffset": [0, 0.55, 0]},
-        {"type": "BoxCollider", "size": [2.0, 1.2, 4.1], "center": [0, 0.8, 0]},
-        {"type": "PaintCanvas", "resolution": 128},
+        {"type": "MeshRenderer", "mesh": "car_body", "sharedMaterial": "CarRed"},
+        {"type": "BoxCollider", "size": CAR_BOX_SIZE, "center": CAR_BOX_CENTRE},
+        {"type": "PaintCanvas", "resolution": 128, "boxCenter": CAR_BOX_CENTRE, "boxSize": CAR_BOX_SIZE},
         {"type": "CarSpray", "isRotate": turntable, "sprayColor": [0.1, 0.9, 0.3, 1],
          "arrow": ref("~/Stand/Turntable/Car/ArrowHolder/Arrow"), "damageTrigger": ref("~", "BoxCollider"),
          "damgePos": ref("~/Stand/Turntable/Car/Marker", "ParticleSystem")}],
-        children=[
-            mesh("Cabin", "box", "Glass", [0, 1.15, -0.25], [1.7, 0.55, 2.0]),
-            mesh("WheelFL", "cylinder", "Tyre", [-0.95, 0.35, 1.3], [0.7, 0.25, 0.7], rotation=[0, 0, 90]),
-            mesh("WheelFR", "cylinder", "Tyre", [0.95, 0.35, 1.3], [0.7, 0.25, 0.7], rotation=[0, 0, 90]),
-            mesh("WheelBL", "cylinder", "Tyre", [-0.95, 0.35, -1.3], [0.7, 0.25, 0.7], rotation=[0, 0, 90]),
-            mesh("WheelBR", "cylinder", "Tyre", [0.95, 0.35, -1.3], [0.7, 0.25, 0.7], rotation=[0, 0, 90]),
+        children=car_parts(ref("~/Stand/Turntable/Car", "PaintCanvas")) + [
             arrow([0, 2.0, 0]),
             marker([0, 1.6, 0]),
         ])
@@ -126,7 +145,7 @@ def t_car(turntable):
     disc = [mesh("Disc", "cylinder", "Turntable", [0, 0.03, 0], [4.6, 0.06, 4.6])] if turntable else []
     turn = obj("Turntable", [0, stand_h, 0], children=[car] + disc)
     stand = obj("Stand", components=[{"type": "BoxCollider", "size": [4.8, stand_h, 4.8], "center": [0, stand_h / 2, 0]}],
-                children=[turn, mesh("Plinth", "cylinder" if turntable else "box", "Plinth",
+                children=[turn, mesh("Plinth", "cylinder" if turntable else "plinth", "Plinth",
                                      [0, stand_h / 2, 0], [4.8, stand_h, 4.8])])
     return obj("CarDisplay", tag="RuinTransform", components=[
         {"type": "BoxCollider", "isTrigger": True, "size": [7.4, 2.4, 7.4], "center": [0, 1.2, 0]}],
@@ -246,12 +265,8 @@ def t_getaway():
         {"type": "Lift", "isCar": True, "player": ref("~/Car/Seat"), "carSmokes": [ref("~/Car/Exhaust")],
          "toonGate": ref("~/Gate"), "exitSpot": ref("~/ExitSpot"), "arrow": ref("~/Car/ArrowHolder/Arrow")}],
         children=[
-            mesh("Body", "box", "Getaway", [0, 0.6, 0], [2.1, 0.75, 4.4]),
-            mesh("Cabin", "box", "Glass", [0, 1.22, -0.3], [1.8, 0.55, 2.2]),
-            mesh("WheelFL", "cylinder", "Tyre", [-1.0, 0.36, 1.4], [0.72, 0.25, 0.72], rotation=[0, 0, 90]),
-            mesh("WheelFR", "cylinder", "Tyre", [1.0, 0.36, 1.4], [0.72, 0.25, 0.72], rotation=[0, 0, 90]),
-            mesh("WheelBL", "cylinder", "Tyre", [-1.0, 0.36, -1.4], [0.72, 0.25, 0.72], rotation=[0, 0, 90]),
-            mesh("WheelBR", "cylinder", "Tyre", [1.0, 0.36, -1.4], [0.72, 0.25, 0.72], rotation=[0, 0, 90]),
+            # The showroom car's shapes, a size up.
+            obj("Body", scale=1.1, children=[mesh("Shell", "car_body", "Getaway", [0, 0, 0], [1, 1, 1])] + car_parts()),
             obj("Seat", [-0.45, 0.85, -0.2]),
             obj("Exhaust", [0.55, 0.3, -2.3], [0, 180, 0], components=[particles(
                 duration=0.8, startLifetime=0.9, startSpeed=1.5, startSize=0.35, endSize=1.0, rateOverTime=0,

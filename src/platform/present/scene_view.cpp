@@ -115,14 +115,23 @@ MeshHandle SceneView::MeshFor(const std::string& name) {
 }
 
 MeshHandle SceneView::PaintedMeshFor(const MeshRenderer& r, const PaintCanvas& canvas) {
+    // The mesh in the canvas object's space: its offset and scale, then its object's place
+    // relative to the canvas's object (rigid parts of a painted object keep theirs).
+    Mat4 toCanvas = Mat4::TRS(r.meshOffset, Quat::Identity(), r.meshScale);
+    if (&r.gameObject() != &canvas.gameObject()) {
+        Mat4 worldToCanvas = canvas.transform().localToWorldMatrix().Inverse();
+        toCanvas = worldToCanvas * r.transform().localToWorldMatrix() * toCanvas;
+    }
+    std::string id = r.mesh + "@";
+    for (float v : toCanvas.m) id += std::to_string(std::lround(v * 1000)) + ",";
     auto key = [](Vec3 v) { return std::to_string(v.x) + "," + std::to_string(v.y) + "," + std::to_string(v.z) + ";"; };
-    std::string id = r.mesh + "@" + key(r.meshOffset) + key(r.meshScale) + key(canvas.boxCenter) + key(canvas.boxSize);
+    id += key(canvas.boxCenter) + key(canvas.boxSize);
     auto it = painted_.find(id);
     if (it != painted_.end()) return it->second;
     NamedMesh named;
     if (!BuildNamedMesh(r.mesh, named)) BuildNamedMesh("box", named);
     Vec3 centre = canvas.boxCenter, size = canvas.boxSize;
-    MeshData m = ReprojectForCanvas(named.mesh, r.meshOffset, r.meshScale, [&](Vec3 p, Vec3 n) {
+    MeshData m = ReprojectForCanvas(named.mesh, toCanvas, [&](Vec3 p, Vec3 n) {
         CanvasSpot s = ProjectOntoCanvas(p, n, centre, size);
         return CanvasUv{s.face, s.u, s.v};
     });
@@ -163,6 +172,7 @@ MaterialHandle SceneView::MaterialFor(const Material* m, const std::shared_ptr<T
     Color base = m->MainColor();
     d.baseColor = base;
     d.unlit = m->shader == "unlit";
+    d.emissive = m->GetColor("_EmissionColor", Color::Black());
     d.transparent = m->shader == "transparent" || base.a < 0.999f;
     if (auto t = m->GetTexture("_MainTex")) d.texture = TextureFor(t);
     if (overlay) {
@@ -244,10 +254,11 @@ void SceneView::Draw(World& w, const FloatingJoystick* joystick) {
     for (MeshRenderer* r : w.FindObjectsOfType<MeshRenderer>()) {
         if (!r->enabled()) continue;
         PaintCanvas* pc = r->gameObject().GetComponent<PaintCanvas>();
+        if (!pc) pc = r->paintCanvas.Get();
         MaterialHandle mh = MaterialFor(r->drawnMaterial(), pc ? pc->texture() : nullptr);
         if (pc) {
-            // The painted mesh is already placed in the object's space.
-            device_.DrawMesh(PaintedMeshFor(*r, *pc), mh, r->transform().localToWorldMatrix());
+            // The painted mesh is already placed in the canvas object's space.
+            device_.DrawMesh(PaintedMeshFor(*r, *pc), mh, pc->transform().localToWorldMatrix());
             continue;
         }
         Mat4 model = r->transform().localToWorldMatrix() * Mat4::TRS(r->meshOffset, Quat::Identity(), r->meshScale);

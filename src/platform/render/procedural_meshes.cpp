@@ -193,8 +193,8 @@ Cabin CarCabin() {
     const float belt = 0.92f, baseW = 0.8f, roofW = 0.64f;
     Cabin c;
     c.b[0] = {-baseW, belt, -1.3f}, c.b[1] = {baseW, belt, -1.3f}, c.b[2] = {-baseW, belt, 0.55f}, c.b[3] = {baseW, belt, 0.55f};
-    c.r[0] = {-roofW, C::roof, -0.95f}, c.r[1] = {roofW, C::roof, -0.95f}, c.r[2] = {-roofW, C::roof, 0.05f},
-    c.r[3] = {roofW, C::roof, 0.05f};
+    c.r[0] = {-roofW, C::roof, -0.95f}, c.r[1] = {roofW, C::roof, -0.95f}, c.r[2] = {-roofW, C::roof, 0.1f},
+    c.r[3] = {roofW, C::roof, 0.1f};
     return c;
 }
 
@@ -476,18 +476,28 @@ const std::map<std::string, Entry, std::less<>>& Table() {
 
 }  // namespace
 
-MeshData ReprojectForCanvas(const MeshData& mesh, Vec3 offset, Vec3 scale,
+MeshData ReprojectForCanvas(const MeshData& mesh, const Mat4& toCanvas,
                             const std::function<CanvasUv(Vec3, Vec3)>& project) {
     MeshData out;
     // A corner is shared between triangles only when they go to the same face.
     std::map<std::pair<uint32_t, int>, uint32_t> made;
-    auto place = [&](Vec3 p) { return offset + Scale(scale, p); };
+    auto place = [&](Vec3 p) { return toCanvas.MultiplyPoint(p); };
+    Mat4 inv = toCanvas.Inverse();
+    auto turn = [&](Vec3 a) {
+        return Vec3{inv.at(0, 0) * a.x + inv.at(1, 0) * a.y + inv.at(2, 0) * a.z,
+                    inv.at(0, 1) * a.x + inv.at(1, 1) * a.y + inv.at(2, 1) * a.z,
+                    inv.at(0, 2) * a.x + inv.at(1, 2) * a.y + inv.at(2, 2) * a.z}
+            .Normalized();
+    };
+    Vec3 c0{toCanvas.at(0, 0), toCanvas.at(1, 0), toCanvas.at(2, 0)}, c1{toCanvas.at(0, 1), toCanvas.at(1, 1), toCanvas.at(2, 1)},
+        c2{toCanvas.at(0, 2), toCanvas.at(1, 2), toCanvas.at(2, 2)};
+    // A mirroring placement turns the winding inside out.
+    bool mirrored = Dot(Cross(c0, c1), c2) < 0;
     for (size_t t = 0; t + 2 < mesh.indices.size(); t += 3) {
         Vec3 a = place(mesh.vertices[mesh.indices[t]].position), b = place(mesh.vertices[mesh.indices[t + 1]].position),
              c = place(mesh.vertices[mesh.indices[t + 2]].position);
         Vec3 fn = Cross(b - a, c - a);
-        // The winding is outward unless the scale mirrors the mesh.
-        if (scale.x * scale.y * scale.z < 0) fn = -fn;
+        if (mirrored) fn = -fn;
         int face = project({}, fn).face;
         for (int k = 0; k < 3; ++k) {
             uint32_t src = mesh.indices[t + size_t(k)];
@@ -499,9 +509,7 @@ MeshData ReprojectForCanvas(const MeshData& mesh, Vec3 offset, Vec3 scale,
                 CanvasUv spot = project(p, fn);
                 Vertex nv = v;
                 nv.position = p;
-                nv.normal = Vec3{v.normal.x / (scale.x != 0 ? scale.x : 1), v.normal.y / (scale.y != 0 ? scale.y : 1),
-                                 v.normal.z / (scale.z != 0 ? scale.z : 1)}
-                                .Normalized();
+                nv.normal = turn(v.normal);
                 nv.uv = {(float(face % 3) + spot.u) / 3.0f, 1.0f - (float(face / 3) + spot.v) / 2.0f};
                 out.vertices.push_back(nv);
                 it = made.emplace(key, uint32_t(out.vertices.size() - 1)).first;

@@ -34,13 +34,14 @@ const std::vector<std::string>& KnownMeshNames();
 // The texture coordinates a paint canvas uses (platform/scene/effects_components.h): each
 // triangle goes to the face of the canvas box its own normal points at most, and its corners take
 // that face's square of a 3 x 2 grid (+X, -X, +Y / -Y, +Z, -Z), so paint never bleeds between
-// faces. `offset` and `scale` place the mesh in the object's space, as a MeshRenderer does.
-// `project(point, normal)` gives the face (0..5) and u, v (0..1) of an object-space point.
+// faces. `toCanvas` places the mesh in the space of the canvas's object (a MeshRenderer's offset
+// and scale, and its object's place relative to the canvas's object); the result is in that space.
+// `project(point, normal)` gives the face (0..5) and u, v (0..1) of a point of that space.
 struct CanvasUv {
     int face = 0;
     float u = 0, v = 0;
 };
-MeshData ReprojectForCanvas(const MeshData& mesh, Vec3 offset, Vec3 scale,
+MeshData ReprojectForCanvas(const MeshData& mesh, const Mat4& toCanvas,
                             const std::function<CanvasUv(Vec3 point, Vec3 faceNormal)>& project);
 
 // The car's measurements, shared with the content that places its parts: the body spans x in

@@ -142,31 +142,60 @@ void PaintCanvas::Awake() {
 }
 
 bool PaintCanvas::Paint(Color color, float size, float hardness, Vec3 worldPoint, Vec3 worldNormal) {
+    // How far below the top edge a side's hit counts toward the top, as a share of its drop.
+    constexpr float kDrift = 0.35f;
     if (!texture_) Awake();
     Transform& t = transform();
     Vec3 lp = t.InverseTransformPoint(worldPoint);
     Vec3 ln = t.InverseTransformDirection(worldNormal);
-    CanvasSpot spot = ProjectOntoCanvas(lp, ln, boxCenter, boxSize);
+    const int hitFace = ProjectOntoCanvas(lp, ln, boxCenter, boxSize).face;
+    // Metres on the object: the box's half extents and the point's offset from its centre.
+    Vec3 scale = t.lossyScale();
+    Vec3 abs{std::fabs(scale.x), std::fabs(scale.y), std::fabs(scale.z)};
+    Vec3 half = Scale(Vec3{std::fabs(boxSize.x), std::fabs(boxSize.y), std::fabs(boxSize.z)}, abs) * 0.5f;
+    Vec3 d = Scale(lp - boxCenter, abs);
+    const float radius = std::max(0.f, size) * 0.5f;
+    bool changed = false;
+    // The brush is a ball of paint: it covers the face it hit and spills over the edges onto the
+    // faces next to it (the cross-section of the ball with each face's plane), never farther.
+    // Paint that hits a side also drifts up over its top edge (where a car seen from above shows
+    // it): toward the top the ball counts as nearer, the more so the higher it hit.
+    for (int face = 0; face < 6; ++face) {
+        int axis = face / 2;
+        float sign = face % 2 == 0 ? 1.f : -1.f;
+        float h[3] = {half.x, half.y, half.z}, p[3] = {d.x, d.y, d.z}, q[3];
+        if (face == 2 && hitFace != 3 && hitFace != 2) p[1] = h[1] - (h[1] - std::min(p[1], h[1])) * kDrift;
+        for (int k = 0; k < 3; ++k) q[k] = std::clamp(p[k], -h[k], h[k]);
+        q[axis] = sign * h[axis];
+        float gap = face == hitFace ? 0.f : Vec3{p[0] - q[0], p[1] - q[1], p[2] - q[2]}.Length();
+        if (gap >= radius) continue;
+        if (face != hitFace && sign * p[axis] < -h[axis] + 1e-4f) continue;  // the far side
+        Vec3 onFace{q[0] / std::max(abs.x, 1e-6f), q[1] / std::max(abs.y, 1e-6f), q[2] / std::max(abs.z, 1e-6f)};
+        Vec3 normal{axis == 0 ? sign : 0.f, axis == 1 ? sign : 0.f, axis == 2 ? sign : 0.f};
+        CanvasSpot spot = ProjectOntoCanvas(boxCenter + onFace, normal, boxCenter, boxSize);
+        float worldU = axis == 0 ? 2 * half.z : 2 * half.x;
+        float worldV = axis == 1 ? 2 * half.z : 2 * half.y;
+        changed |= PaintDisc(spot, std::sqrt(radius * radius - gap * gap), worldU, worldV, color, hardness);
+    }
+    if (changed) texture_->Touch();
+    return changed;
+}
+
+bool PaintCanvas::PaintDisc(const CanvasSpot& spot, float radius, float worldU, float worldV, Color color, float hardness) {
     int res = texture_->height / 2;
     int ox = (spot.face % 3) * res, oy = (spot.face / 3) * res;
-    // The brush is round on the object: its radius in texels differs along u and v when the
-    // face is not square in the world.
-    Vec3 scale = t.lossyScale();
-    Vec3 extent{std::fabs(boxSize.x * scale.x), std::fabs(boxSize.y * scale.y), std::fabs(boxSize.z * scale.z)};
-    float worldU = spot.face < 2 ? extent.z : extent.x;
-    float worldV = spot.face < 2 ? extent.y : (spot.face < 4 ? extent.z : extent.y);
-    float half = std::max(0.f, size) * 0.5f;
-    float ru = std::max(1.f, half * float(res) / std::max(worldU, 1e-4f));
-    float rv = std::max(1.f, half * float(res) / std::max(worldV, 1e-4f));
+    // Round on the object: its radius in texels differs along u and v when the face is not square.
+    float ru = std::max(1.f, radius * float(res) / std::max(worldU, 1e-4f));
+    float rv = std::max(1.f, radius * float(res) / std::max(worldV, 1e-4f));
     int cx = ox + static_cast<int>(spot.u * float(res - 1)), cy = oy + static_cast<int>(spot.v * float(res - 1));
     bool changed = false;
     int rx = static_cast<int>(std::ceil(ru)), ry = static_cast<int>(std::ceil(rv));
     for (int y = std::max(oy, cy - ry); y <= std::min(oy + res - 1, cy + ry); ++y)
         for (int x = std::max(ox, cx - rx); x <= std::min(ox + res - 1, cx + rx); ++x) {
             float du = float(x - cx) / ru, dv = float(y - cy) / rv;
-            float d = std::sqrt(du * du + dv * dv);
-            if (d > 1) continue;
-            float soft = d < hardness ? 1.f : 1.f - (d - hardness) / std::max(1e-3f, 1 - hardness);
+            float dist = std::sqrt(du * du + dv * dv);
+            if (dist > 1) continue;
+            float soft = dist < hardness ? 1.f : 1.f - (dist - hardness) / std::max(1e-3f, 1 - hardness);
             float alpha = Clamp01(soft * color.a);
             Color old = texture_->GetPixel(x, y);
             Color mixed = Lerp(old, Color{color.r, color.g, color.b, 1}, alpha);
@@ -180,7 +209,6 @@ bool PaintCanvas::Paint(Color color, float size, float hardness, Vec3 worldPoint
             }
             changed = true;
         }
-    if (changed) texture_->Touch();
     return changed;
 }
 

@@ -112,6 +112,7 @@ public:
     void Awake() override;
 
 private:
+    bool PaintDisc(const CanvasSpot& spot, float radius, float worldU, float worldV, Color color, float hardness);
     std::shared_ptr<Texture> texture_;
     int painted_ = 0;
     int facePainted_[6] = {};

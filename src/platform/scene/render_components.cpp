@@ -5,6 +5,7 @@
 #include "platform/core/field_codec.h"
 #include "platform/core/registry.h"
 #include "platform/core/world.h"
+#include "platform/scene/effects_components.h"
 
 namespace engine {
 
@@ -63,7 +64,8 @@ void RegisterRenderComponents() {
         .Base<Renderer>()
         .Field("mesh", &MeshRenderer::mesh)
         .Field("meshOffset", &MeshRenderer::meshOffset)
-        .Field("meshScale", &MeshRenderer::meshScale);
+        .Field("meshScale", &MeshRenderer::meshScale)
+        .Field("paintCanvas", &MeshRenderer::paintCanvas);
     r.Type<FigureRenderer>("FigureRenderer")
         .Base<Renderer>()
         .Field("style", &FigureRenderer::style)

@@ -26,12 +26,18 @@ private:
     std::shared_ptr<Material> instance_;
 };
 
+class PaintCanvas;
+
 class MeshRenderer : public Renderer {
 public:
-    // "box", "sphere", "capsule", "cylinder", "plane", "cone", or a mesh in content/meshes/.
+    // "box", "sphere", "capsule", "cylinder", "plane", "cone", or a named prop mesh
+    // (platform/render/procedural_meshes.h).
     std::string mesh = "box";
     Vec3 meshOffset{};
     Vec3 meshScale{1, 1, 1};
+    // Draws the paint of this canvas over its material (a part of a painted object: the car's
+    // windows take the car's paint). A canvas on the renderer's own object is used without this.
+    Ref<PaintCanvas> paintCanvas;
 };
 
 // A stylised character drawn from primitives and posed from the Animator on the same object.
