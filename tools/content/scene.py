@@ -4,12 +4,12 @@ import json
 import os
 
 from .common import CAMERA_OFFSET, CONTENT, obj, ref
-from .levels import LEVELS
+from .levels import PICTURES_MAX, build_levels
 from .templates import TEMPLATES
 
 
 def scene():
-    levels = [f().build(i == 0) for i, f in enumerate(LEVELS)]
+    levels = build_levels()
     sounds = [
         ("Punches", "Punches1", 0.9, 1, False),
         ("PaintSplash", "PaintSplash", 1, 1, False),
@@ -70,17 +70,7 @@ MATERIALS = {
     "Lift": {"shader": "lit", "_BaseColor": [0.75, 0.78, 0.82, 1]},
     "Door": {"shader": "lit", "_BaseColor": [0.62, 0.67, 0.74, 1]},
     "Splash": {"shader": "decal", "_BaseColor": [1, 1, 1, 1]},
-    "Picture1": {"shader": "lit", "_BaseColor": [0.25, 0.45, 0.75, 1]},
-    "Picture2": {"shader": "lit", "_BaseColor": [0.85, 0.55, 0.25, 1]},
-    "Picture3": {"shader": "lit", "_BaseColor": [0.35, 0.65, 0.4, 1]},
-    "Picture4": {"shader": "lit", "_BaseColor": [0.7, 0.3, 0.45, 1]},
-    "Picture5": {"shader": "lit", "_BaseColor": [0.95, 0.85, 0.4, 1]},
-    "Picture6": {"shader": "lit", "_BaseColor": [0.45, 0.35, 0.7, 1]},
-    "Cloth": {"shader": "lit", "_BaseColor": [0.8, 0.2, 0.25, 1]},
-    "Cloth1": {"shader": "lit", "_BaseColor": [0.8, 0.2, 0.25, 1]},
-    "Cloth2": {"shader": "lit", "_BaseColor": [0.2, 0.35, 0.7, 1]},
-    "Cloth3": {"shader": "lit", "_BaseColor": [0.85, 0.65, 0.2, 1]},
-    "Cloth4": {"shader": "lit", "_BaseColor": [0.3, 0.6, 0.45, 1]},
+    "Label": {"shader": "lit", "_BaseColor": [0.85, 0.72, 0.45, 1]},
     "Brick": {"shader": "lit", "_BaseColor": [0.78, 0.45, 0.32, 1]},
     "Bone": {"shader": "lit", "_BaseColor": [0.95, 0.92, 0.84, 1]},
     "Stone": {"shader": "lit", "_BaseColor": [0.45, 0.45, 0.48, 1]},
@@ -109,7 +99,16 @@ MATERIALS = {
     "Bench": {"shader": "lit", "_BaseColor": [0.55, 0.38, 0.25, 1]},
     "Pot": {"shader": "lit", "_BaseColor": [0.7, 0.4, 0.3, 1]},
     "Leaves": {"shader": "lit", "_BaseColor": [0.25, 0.6, 0.3, 1]},
+    "Metal": {"shader": "lit", "_BaseColor": [0.25, 0.26, 0.28, 1]},
+    "Rope": {"shader": "lit", "_BaseColor": [0.7, 0.1, 0.14, 1]},
 }
+
+
+# Every painting and cloth its own picture, drawn by the engine from its number.
+for _n in range(1, PICTURES_MAX["Picture"] + 1):
+    MATERIALS["Picture%d" % _n] = {"shader": "lit", "_BaseColor": [1, 1, 1, 1], "_MainTex": "art%d" % _n}
+for _n in range(1, PICTURES_MAX["Cloth"] + 1):
+    MATERIALS["Cloth%d" % _n] = {"shader": "lit", "_BaseColor": [1, 1, 1, 1], "_MainTex": "tapestry%d" % _n}
 
 
 def dump(o):

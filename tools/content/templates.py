@@ -19,8 +19,11 @@ def t_player():
         # arm follows it.
         {"type": "Rig", "aim": ref("~/SprayJet")},
         {"type": "ClipPlayer", "clips": ["Spray 1"], "table": "spray_rig", "playAutomatically": True},
-        {"type": "FigureRenderer", "style": "prankster", "bodyColor": [0.95, 0.35, 0.25, 1],
-         "legColor": [0.2, 0.25, 0.45, 1], "hat": True, "height": 1.75},
+        # The prankster: a bright hoodie, a bandit's mask, a cap and a backpack of spray cans.
+        {"type": "FigureRenderer", "style": "prankster", "bodyColor": [1.0, 0.45, 0.08, 1],
+         "legColor": [0.16, 0.2, 0.35, 1], "shoeColor": [0.95, 0.95, 0.95, 1], "hat": True,
+         "hatColor": [0.12, 0.12, 0.14, 1], "hair": "short", "hairColor": [0.2, 0.13, 0.08, 1], "mask": True,
+         "bag": "backpack", "bagColor": [0.2, 0.75, 0.4, 1], "height": 1.75},
         {"type": "Player", "_Animator": ref("~"), "rb": ref("~"), "walkSpeed": 4.0, "runSpeed": 7.0,
          "_Rig": ref("~"), "_RigTarget": ref("~"),
          "footSteps": [ref("~/FootDustL"), ref("~/FootDustR")],
@@ -63,8 +66,11 @@ def t_character(kind):
         {"type": "CapsuleCollider", "isTrigger": True, "radius": 0.35, "height": 1.8, "center": [0, 0.9, 0]},
     ]
     if guard:
-        comps.append({"type": "FigureRenderer", "style": "guard", "bodyColor": [0.18, 0.24, 0.42, 1],
-                      "legColor": [0.12, 0.14, 0.22, 1], "hat": True, "height": 1.85})
+        # A guard: navy uniform with badge, belt, tie and shoulder boards, a peaked cap.
+        comps.append({"type": "FigureRenderer", "style": "guard", "bodyColor": [0.16, 0.22, 0.42, 1],
+                      "legColor": [0.1, 0.12, 0.2, 1], "shoeColor": [0.06, 0.06, 0.07, 1], "hat": True,
+                      "hatColor": [0.12, 0.16, 0.32, 1], "accentColor": [0.95, 0.78, 0.3, 1], "hair": "short",
+                      "hairColor": [0.15, 0.1, 0.07, 1], "build": 1.12, "height": 1.85})
         comps.append({"type": "Guard", "waitingTime": [1.0, 2.5], "hitDistance": 1.1,
                       "emoji": [ref("~/Angry"), ref("~/Exclaim")]})
         kids = [emoji("Angry", "angry"), emoji("Exclaim", "exclamation")]
@@ -81,16 +87,21 @@ def t_wall_item(cloth):
     """A painting (or a cloth) hung on a wall. The root sits on the wall face at picture height;
     its local +Z points into the room."""
     if cloth:
+        # A woven hanging on a rod with round finials, falling in soft folds to a fringe.
         looks = [
-            mesh("Rod", "cylinder", "Frame", [0, 1.15, 0.12], [0.08, 1.9, 0.08], rotation=[0, 0, 90]),
-            mesh("Fabric", "box", "Cloth", [0, 0.0, 0.1], [1.7, 2.2, 0.04]),
-            mesh("Fringe", "box", "Frame", [0, -1.12, 0.1], [1.7, 0.06, 0.05]),
+            mesh("Rod", "cylinder", "Frame", [0, 1.15, 0.12], [0.07, 1.9, 0.07], rotation=[0, 0, 90]),
+            mesh("FinialL", "sphere", "Frame", [-0.98, 1.15, 0.12], [0.13, 0.13, 0.13]),
+            mesh("FinialR", "sphere", "Frame", [0.98, 1.15, 0.12], [0.13, 0.13, 0.13]),
+            mesh("Fabric", "drape", "Cloth1", [0, 0.0, 0.1], [1.7, 2.2, 1]),
+            mesh("Fringe", "fringe", "Frame", [0, -1.1, 0.1], [1.7, 1, 1]),
         ]
         centre_y = 2.1
     else:
+        # A moulded gilt frame round the canvas, and the label beneath.
         looks = [
-            mesh("Frame", "box", "Frame", [0, 0, 0.05], [2.1, 1.5, 0.1]),
-            mesh("Picture", "box", "Picture1", [0, 0, 0.1], [1.8, 1.2, 0.02]),
+            mesh("Frame", "frame", "Frame", [0, 0, 0], [1, 1, 1]),
+            mesh("Picture", "box", "Picture1", [0, 0, 0.04], [1.8, 1.2, 0.02]),
+            mesh("Label", "box", "Label", [0.75, -0.92, 0.01], [0.28, 0.1, 0.015], cast=False),
         ]
         centre_y = 1.9
     zone_y = 1.0 - centre_y
@@ -301,15 +312,14 @@ def t_dust_puff():
 
 def t_bench():
     return obj("Bench", components=[{"type": "BoxCollider", "size": [2.4, 0.5, 0.8], "center": [0, 0.25, 0]}],
-               children=[mesh("Seat", "box", "Bench", [0, 0.42, 0], [2.4, 0.1, 0.8]),
-                         mesh("LegL", "box", "Bench", [-1.0, 0.2, 0], [0.12, 0.4, 0.7]),
-                         mesh("LegR", "box", "Bench", [1.0, 0.2, 0], [0.12, 0.4, 0.7])])
+               children=[mesh("Seat", "bench_seat", "Bench", [0, 0, 0], [1, 1, 1]),
+                         mesh("Legs", "bench_legs", "Metal", [0, 0, 0], [1, 1, 1])])
 
 
 def t_plant():
     return obj("Plant", components=[{"type": "BoxCollider", "size": [0.8, 1.2, 0.8], "center": [0, 0.6, 0]}],
-               children=[mesh("Pot", "cylinder", "Pot", [0, 0.3, 0], [0.7, 0.6, 0.7]),
-                         mesh("Leaves", "sphere", "Leaves", [0, 1.1, 0], [1.0, 1.1, 1.0])])
+               children=[mesh("Pot", "plant_pot", "Pot", [0, 0, 0], [1, 1, 1]),
+                         mesh("Leaves", "plant_leaves", "Leaves", [0, 0, 0], [1, 1, 1])])
 
 
 TEMPLATES = {

@@ -31,6 +31,32 @@ EmojiFace FaceByName(const std::string& n) {
     return EmojiFace::Question;
 }
 
+FigureStyle StyleOf(const FigureRenderer& f) {
+    FigureStyle st;
+    st.body = f.bodyColor;
+    st.head = f.headColor;
+    st.legs = f.legColor;
+    st.shoes = f.shoeColor;
+    bool guard = f.style == "guard";
+    st.hat = guard ? FigureHat::GuardHat : (f.hat ? FigureHat::Cap : FigureHat::None);
+    st.hatColor = f.hatColor;
+    st.uniform = guard;
+    st.accent = f.accentColor;
+    st.hair = f.hair == "short" ? FigureHair::Short
+              : f.hair == "long" ? FigureHair::Long
+              : f.hair == "bun"  ? FigureHair::Bun
+              : f.hair == "curly" ? FigureHair::Curly
+                                  : FigureHair::None;
+    st.hairColor = f.hairColor;
+    st.glasses = f.glasses;
+    st.mask = f.mask;
+    st.bag = f.bag == "backpack" ? FigureBag::Backpack : f.bag == "handbag" ? FigureBag::Handbag : FigureBag::None;
+    st.bagColor = f.bagColor;
+    st.build = f.build;
+    st.size = f.height / 1.8f;
+    return st;
+}
+
 FigurePose PoseForClip(const std::string& clip, float t) {
     if (clip == "Idle") return PoseLocomotion(0, t);
     if (clip == "Walk") return PoseLocomotion(0.5f, t);
@@ -267,12 +293,7 @@ void SceneView::Draw(World& w, const FloatingJoystick* joystick) {
     float t = static_cast<float>(w.time().time);
     for (FigureRenderer* f : w.FindObjectsOfType<FigureRenderer>()) {
         if (!f->enabled()) continue;
-        FigureStyle st;
-        st.body = f->bodyColor;
-        st.head = f->headColor;
-        st.legs = f->legColor;
-        st.hat = f->style == "guard" ? FigureHat::GuardHat : (f->hat ? FigureHat::Cap : FigureHat::None);
-        st.size = f->height / 1.8f;
+        FigureStyle st = StyleOf(*f);
         Transform& tr = f->transform();
         Mat4 root = Mat4::TRS(tr.position(), tr.rotation(), Vec3::One());
         device_.DrawFigure(st, PoseFor(f->gameObject().GetComponent<Animator>(), t), root);

@@ -439,6 +439,45 @@ MeshData Rope() {
     return bl.Finish();
 }
 
+// A hanging cloth in the unit square of x and y, facing +Z, in soft vertical folds that deepen
+// toward the hem (the folds are metres deep whatever the scale of x and y).
+MeshData Drape() {
+    Builder bl;
+    const int cols = 32, rows = 4;
+    uint32_t base = 0;
+    for (int r = 0; r <= rows; ++r)
+        for (int c = 0; c <= cols; ++c) {
+            float u = float(c) / cols, v = float(r) / rows;
+            float x = u - 0.5f, y = 0.5f - v;
+            float depth = 0.02f + 0.03f * v;
+            float a = u * 2 * kPi * 5;
+            float z = depth * std::sin(a);
+            // dz/dx along the fold; the cloth hangs straight in y.
+            float slope = depth * std::cos(a) * 2 * kPi * 5;
+            Vec3 n = Vec3{-slope * 0.25f, 0, 1}.Normalized();
+            uint32_t i = bl.V({x, y, z}, n, {u, 1 - v});
+            if (r == 0 && c == 0) base = i;
+        }
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols; ++c) {
+            uint32_t a = base + uint32_t(r * (cols + 1) + c);
+            bl.Quad(a, a + 1, a + uint32_t(cols + 1) + 1, a + uint32_t(cols + 1));
+        }
+    return bl.Finish();
+}
+
+// Tassels along a cloth's hem, x from -0.5 to 0.5, hanging from y = 0.
+MeshData Fringe() {
+    Builder bl;
+    MeshData tassel = GenCone(0.035f, 0.14f, 6);
+    for (int i = 0; i < 13; ++i) {
+        float x = -0.46f + float(i) * (0.92f / 12);
+        bl.Append(tassel, Mat4::TRS({x, -0.07f, 0}, Quat::Euler(180, 0, 0), {0.6f, 1, 1}));
+    }
+    bl.Box({0, 0, 0}, {1.0f, 0.04f, 0.04f});
+    return bl.Finish();
+}
+
 // --- the table of names ----------------------------------------------------------------------
 
 struct Entry {
@@ -463,6 +502,8 @@ const std::map<std::string, Entry, std::less<>>& Table() {
         {"car_lights_rear", {[] { return CarLights(false); }, {}}},
         {"car_trim", {CarTrim, {}}},
         {"frame", {PictureFrame, {}}},
+        {"drape", {Drape, {}}},
+        {"fringe", {Fringe, {}}},
         {"plinth", {Plinth, {}}},
         {"bench_seat", {BenchSeat, {}}},
         {"bench_legs", {BenchLegs, {}}},

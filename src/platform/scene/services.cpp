@@ -14,6 +14,7 @@
 #include "platform/input/input_axes.h"
 #include "platform/prefs/preferences_store.h"
 #include "platform/scene/audio_components.h"
+#include "platform/render/procedural_art.h"
 #include "platform/render/procedural_textures.h"
 #include "platform/core/resources.h"
 
@@ -129,14 +130,29 @@ void StopPlatform() {
 AudioDevice& AudioDeviceInstance() { return A(); }
 uint64_t DeviceEpoch() { return g_epoch; }
 
+// The number after a texture name's prefix ("art12" -> 12), or 0 when there is none.
+static uint32_t NumberAfter(const std::string& name, size_t prefix) {
+    uint32_t n = 0;
+    for (size_t i = prefix; i < name.size(); ++i) {
+        if (name[i] < '0' || name[i] > '9' || n > 100000) return 0;
+        n = n * 10 + uint32_t(name[i] - '0');
+    }
+    return n;
+}
+
 // Pictures that content names are drawn by code: "splash<N>" (paint splash patterns, one per
-// seed), "circle", "ring" and "soft" (the round particle).
+// seed), "art<N>" (a painting, each number its own picture), "tapestry<N>" (a woven hanging),
+// "circle", "ring" and "soft" (the round particle).
 static std::shared_ptr<void> LoadProceduralTexture(ResourceStore&, const std::string& name, std::string& error) {
     TextureDef def;
     if (name.rfind("splash", 0) == 0) {
         uint32_t seed = 1;
         for (char c : name.substr(6)) seed = seed * 31 + static_cast<uint32_t>(c);
         def = GenerateSplashTexture(256, seed);
+    } else if (name.rfind("art", 0) == 0 && NumberAfter(name, 3) > 0) {
+        def = GenerateArtTexture(144, 96, NumberAfter(name, 3));
+    } else if (name.rfind("tapestry", 0) == 0 && NumberAfter(name, 8) > 0) {
+        def = GenerateTapestryTexture(96, 128, NumberAfter(name, 8));
     } else if (name == "circle") {
         def = GenerateCircleTexture(128, 0);
     } else if (name == "ring") {
@@ -144,7 +160,7 @@ static std::shared_ptr<void> LoadProceduralTexture(ResourceStore&, const std::st
     } else if (name == "soft") {
         def = GenerateParticleTexture(64);
     } else {
-        error = "no texture named \"" + name + "\" (splash<N>, circle, ring or soft)";
+        error = "no texture named \"" + name + "\" (splash<N>, art<N>, tapestry<N>, circle, ring or soft; N from 1)";
         return nullptr;
     }
     auto t = std::make_shared<Texture>();
