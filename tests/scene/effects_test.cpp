@@ -7,6 +7,7 @@
 #include "platform/base/log.h"
 #include "platform/scene/animation_components.h"
 #include "platform/scene/effects_components.h"
+#include "platform/scene/feedback_components.h"
 #include "platform/scene/render_components.h"
 #include "support/test_world.h"
 
@@ -134,4 +135,63 @@ TEST(Effects, AClipTableTrackTurnsTheObjectBelowWhileTheClipPlays) {
     EXPECT_EQ(jet->transform().localRotation(), held) << "a stopped clip leaves the object where it was";
     // A track whose object is missing is reported once and ignored.
     EXPECT_EQ(logs.Count(LogLevel::Warning, "\"SprayJet\", which is not below this object"), 1);
+}
+
+TEST(Feedback, SlowMotionWaitsOutAPauseAndGivesWayToWhoeverSetsTheSpeed) {
+    RegisterGameTypes();
+    havoc_test::TestWorld w;
+    GameObject* cam = w->CreateObject("Camera");
+    auto* slow = cam->AddComponent<SlowMotion>();
+    slow->timeScale = 0.25f;
+    slow->hold = 0.2f;
+    slow->recover = 0.2f;
+    slow->Play();
+    EXPECT_FLOAT_EQ(w->time().timeScale, 0.25f);
+    w.Frames(9);  // 0.1 s of real time
+    EXPECT_FLOAT_EQ(w->time().timeScale, 0.25f) << "held";
+    // Paused for a second of real time: the slow moment waits, then goes on where it was.
+    w->time().timeScale = 0;
+    w.Frames(90);
+    EXPECT_TRUE(slow->playing());
+    w->time().timeScale = 0.25f;
+    w.Frames(18);
+    EXPECT_GT(w->time().timeScale, 0.25f) << "easing back";
+    EXPECT_LT(w->time().timeScale, 1.0f);
+    w.Frames(18);
+    EXPECT_FLOAT_EQ(w->time().timeScale, 1.0f);
+    EXPECT_FALSE(slow->playing());
+    // Something else setting the speed wins over the slow moment.
+    slow->Play();
+    w->time().timeScale = 0.5f;
+    w.Frames(60);
+    EXPECT_FLOAT_EQ(w->time().timeScale, 0.5f);
+    EXPECT_FALSE(slow->playing());
+    // A paused game is not slowed.
+    w->time().timeScale = 0;
+    slow->Play();
+    EXPECT_FLOAT_EQ(w->time().timeScale, 0.0f);
+}
+
+TEST(Feedback, ASquashFlattensThenRecoversAndAFlashFadesInRealTime) {
+    RegisterGameTypes();
+    havoc_test::TestWorld w;
+    GameObject* who = w->CreateObject("Player");
+    auto* squash = who->AddComponent<Squash>();
+    auto* flash = who->AddComponent<ScreenFlash>();
+    EXPECT_EQ(squash->Scale(), Vec3::One());
+    squash->Play();
+    flash->Flash();
+    w->time().timeScale = 0.5f;
+    w.Frames(9);  // a quarter of the squash
+    Vec3 s = squash->Scale();
+    EXPECT_LT(s.y, 0.9f);
+    EXPECT_GT(s.x, 1.04f) << "wider as it flattens";
+    float early = flash->Current().a;
+    EXPECT_GT(early, 0);
+    w.Frames(20);
+    EXPECT_LT(flash->Current().a, early);
+    w.Frames(30);  // 0.66 s of real time: past the flash, whatever the game's speed
+    EXPECT_EQ(flash->Current().a, 0);
+    EXPECT_EQ(squash->Scale(), Vec3::One()) << "0.33 s of game time: back to its shape";
+    EXPECT_FALSE(squash->playing());
 }

@@ -47,7 +47,10 @@ def scene():
         obj("Main Camera", [0, CAMERA_OFFSET[1], 2.5 + CAMERA_OFFSET[2]], [40, 0, 0], tag="MainCamera", components=[
             {"type": "Camera", "fieldOfView": 55, "nearClip": 0.3, "farClip": 200},
             {"type": "MainCamera", "offset": CAMERA_OFFSET},
-            {"type": "CameraShaker"}]),
+            {"type": "CameraShaker"},
+            # The catch: a white flash and a moment of slow motion.
+            {"type": "ScreenFlash", "color": [1, 1, 1, 0.85], "duration": 0.4},
+            {"type": "SlowMotion", "timeScale": 0.3, "hold": 0.4, "recover": 0.35}]),
         obj("Directional Light", [0, 20, 0], [50, -35, 0], components=[
             {"type": "Light", "intensity": 1.05, "ambient": [0.55, 0.55, 0.62, 1], "shadows": True}]),
         {"template": "ui_canvas", "name": "Canvas"},

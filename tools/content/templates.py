@@ -24,6 +24,8 @@ def t_player():
          "legColor": [0.16, 0.2, 0.35, 1], "shoeColor": [0.95, 0.95, 0.95, 1], "hat": True,
          "hatColor": [0.12, 0.12, 0.14, 1], "hair": "short", "hairColor": [0.2, 0.13, 0.08, 1], "mask": True,
          "bag": "backpack", "bagColor": [0.2, 0.75, 0.4, 1], "height": 1.75},
+        # Every punch that lands squashes the prankster for a moment.
+        {"type": "Squash", "amount": 0.22, "duration": 0.22},
         {"type": "Player", "_Animator": ref("~"), "rb": ref("~"), "walkSpeed": 4.0, "runSpeed": 7.0,
          "_Rig": ref("~"), "_RigTarget": ref("~"),
          "footSteps": [ref("~/FootDustL"), ref("~/FootDustR")],

@@ -12,6 +12,7 @@
 #include "platform/render/procedural_textures.h"
 #include "platform/scene/animation_components.h"
 #include "platform/scene/effects_components.h"
+#include "platform/scene/feedback_components.h"
 #include "platform/scene/physics_components.h"
 #include "platform/scene/render_components.h"
 #include "platform/ui/ui_draw_list.h"
@@ -288,6 +289,9 @@ void SceneView::Draw(World& w, const FloatingJoystick* joystick) {
             continue;
         }
         Mat4 model = r->transform().localToWorldMatrix() * Mat4::TRS(r->meshOffset, Quat::Identity(), r->meshScale);
+        if (const Squash* squash = r->gameObject().GetComponent<Squash>(); squash && squash->playing())
+            model = r->transform().localToWorldMatrix() * Mat4::TRS({}, Quat::Identity(), squash->Scale()) *
+                    Mat4::TRS(r->meshOffset, Quat::Identity(), r->meshScale);
         device_.DrawMesh(MeshFor(r->mesh), mh, model);
     }
     float t = static_cast<float>(w.time().time);
@@ -295,7 +299,8 @@ void SceneView::Draw(World& w, const FloatingJoystick* joystick) {
         if (!f->enabled()) continue;
         FigureStyle st = StyleOf(*f);
         Transform& tr = f->transform();
-        Mat4 root = Mat4::TRS(tr.position(), tr.rotation(), Vec3::One());
+        const Squash* squash = f->gameObject().GetComponent<Squash>();
+        Mat4 root = Mat4::TRS(tr.position(), tr.rotation(), squash ? squash->Scale() : Vec3::One());
         device_.DrawFigure(st, PoseFor(f->gameObject().GetComponent<Animator>(), t), root);
     }
     for (ParticleSystem* ps : w.FindObjectsOfType<ParticleSystem>()) {
@@ -333,6 +338,13 @@ void SceneView::Draw(World& w, const FloatingJoystick* joystick) {
         }
         if (!dd.texture.IsValid()) dd.texture = device_.SplashTexture();
         device_.DrawDecal(dd);
+    }
+    // A flash lies over the scene, under the UI.
+    for (const ScreenFlash* flash : w.FindObjectsOfType<ScreenFlash>()) {
+        Color c = flash->Current();
+        if (c.a <= 0) continue;
+        PixelSize vp = device_.ViewportSize();
+        device_.DrawUiQuad(UiQuadDraw{{0, 0, float(vp.width), float(vp.height)}, {}, {0, 0, 1, 1}, c});
     }
     DrawUi(w, joystick);
     device_.EndFrame();

@@ -478,6 +478,126 @@ MeshData Fringe() {
     return bl.Finish();
 }
 
+// --- museum exhibits: pieces in the unit box, sized by each piece's scale ----------------------
+
+// A long bone along Y with knobbed ends.
+MeshData Bone() {
+    Builder bl;
+    bl.Lathe({{0.0f, -0.5f}, {0.3f, -0.48f}, {0.46f, -0.42f}, {0.42f, -0.33f}, {0.24f, -0.24f}, {0.2f, 0.0f},
+              {0.24f, 0.24f}, {0.42f, 0.33f}, {0.46f, 0.42f}, {0.3f, 0.48f}, {0.0f, 0.5f}},
+             8);
+    // Two knuckles at each end.
+    MeshData knob = GenSphere(0.5f, 6, 4);
+    for (float y : {-0.42f, 0.42f})
+        for (float x : {-0.2f, 0.2f}) bl.Append(knob, Mat4::TRS({x, y, 0}, Quat::Identity(), {0.55f, 0.16f, 0.6f}));
+    return bl.Finish();
+}
+
+// A vertebra: a round body along Z, a spine rising from it and two wings.
+MeshData Vertebra() {
+    Builder bl;
+    MeshData body = GenCylinder(0.5f, 1.0f, 10);
+    bl.Append(body, Mat4::TRS({0, -0.12f, 0}, Quat::Euler(90, 0, 0), {0.75f, 0.8f, 0.6f}));
+    bl.Append(GenCone(0.5f, 1.0f, 6), Mat4::TRS({0, 0.25f, -0.05f}, Quat::Euler(-10, 0, 0), {0.3f, 0.5f, 0.4f}));
+    bl.Box({0, 0.02f, 0}, {1.0f, 0.14f, 0.3f});
+    return bl.Finish();
+}
+
+// A rib: a bent rod from the top of the box curving out and down.
+MeshData Rib() {
+    Builder bl;
+    std::vector<Vec3> path;
+    for (int i = 0; i <= 8; ++i) {
+        float t = float(i) / 8;
+        path.push_back({0.35f * std::sin(t * kPi) - 0.1f, 0.47f - t * 0.94f, 0});
+    }
+    bl.Tube(path, 0.18f, 6);
+    return bl.Finish();
+}
+
+// A long skull along Z (the snout toward +Z), with brows and a jaw.
+MeshData Skull() {
+    Builder bl;
+    bl.Append(GenSphere(0.5f, 10, 7), Mat4::TRS({0, 0.08f, -0.2f}, Quat::Identity(), {0.95f, 0.8f, 0.6f}));
+    bl.Append(GenSphere(0.5f, 10, 6), Mat4::TRS({0, 0.0f, 0.2f}, Quat::Identity(), {0.65f, 0.55f, 0.62f}));
+    bl.Append(GenSphere(0.5f, 8, 5), Mat4::TRS({0, -0.3f, 0.1f}, Quat::Identity(), {0.6f, 0.25f, 0.75f}));
+    for (float x : {-0.28f, 0.28f}) bl.Append(GenSphere(0.5f, 6, 4), Mat4::TRS({x, 0.3f, 0.0f}, Quat::Identity(), {0.3f, 0.2f, 0.3f}));
+    return bl.Finish();
+}
+
+// A marble head: skull, nose, chin and curls of hair.
+MeshData StatueHead() {
+    Builder bl;
+    bl.Append(GenSphere(0.5f, 12, 8), Mat4::TRS({0, 0.05f, -0.02f}, Quat::Identity(), {0.8f, 0.9f, 0.85f}));
+    bl.Append(GenSphere(0.5f, 6, 4), Mat4::TRS({0, -0.02f, 0.4f}, Quat::Euler(20, 0, 0), {0.14f, 0.25f, 0.2f}));
+    bl.Append(GenSphere(0.5f, 8, 5), Mat4::TRS({0, -0.3f, 0.2f}, Quat::Identity(), {0.45f, 0.3f, 0.4f}));
+    for (int i = 0; i < 7; ++i) {
+        float a = float(i) / 6 * kPi;
+        bl.Append(GenSphere(0.5f, 6, 4), Mat4::TRS({0.38f * std::cos(a), 0.32f + 0.12f * std::sin(a), -0.05f - 0.1f * std::sin(a)},
+                                                   Quat::Identity(), Vec3::One() * 0.26f));
+    }
+    bl.Append(GenCylinder(0.5f, 1.0f, 10), Mat4::TRS({0, -0.4f, -0.05f}, Quat::Identity(), {0.4f, 0.2f, 0.4f}));
+    return bl.Finish();
+}
+
+// A torso in drapery: chest and shoulders over a tapering waist, a fold across it.
+MeshData StatueTorso() {
+    Builder bl;
+    bl.Lathe({{0.0f, -0.5f}, {0.34f, -0.5f}, {0.36f, -0.3f}, {0.32f, -0.05f}, {0.38f, 0.2f}, {0.46f, 0.38f},
+              {0.4f, 0.47f}, {0.16f, 0.5f}, {0.0f, 0.5f}},
+             12);
+    std::vector<Vec3> sash;
+    for (int i = 0; i <= 6; ++i) {
+        float t = float(i) / 6;
+        sash.push_back({-0.42f + 0.84f * t, 0.4f - 0.75f * t, 0.3f * std::sin(t * kPi) + 0.05f});
+    }
+    bl.Tube(sash, 0.07f, 6);
+    MeshData m = bl.Finish();
+    // Flatten front to back: a body, not a barrel.
+    for (Vertex& v : m.vertices) {
+        v.position.z *= 0.72f;
+        v.normal = Vec3{v.normal.x, v.normal.y, v.normal.z / 0.72f}.Normalized();
+    }
+    m.ComputeBounds();
+    return m;
+}
+
+// A rounded limb filling the unit box along Y (arms and legs of a statue).
+MeshData Limb() { return GenCapsule(0.5f, 1.0f, 10, 3); }
+
+// A curved shard of a vase's wall in the unit box: a shell bulging toward +Z (the vase's outside),
+// its rims closing it.
+MeshData Shard() {
+    Builder bl;
+    const int cols = 6;
+    auto outer = [](float u) { return 0.5f - 1.2f * u * u; };
+    auto inner = [&](float u) { return outer(u) - 0.7f; };
+    for (int side = 0; side < 2; ++side) {
+        uint32_t base = uint32_t(bl.data().vertices.size());
+        for (int r = 0; r <= 1; ++r)
+            for (int c = 0; c <= cols; ++c) {
+                float u = float(c) / cols - 0.5f, y = float(r) - 0.5f;
+                float z = side == 0 ? outer(u) : inner(u);
+                // The surface's slope in z is -2.4 u.
+                Vec3 n = Vec3{2.4f * u, 0, 1}.Normalized();
+                if (side == 1) n = -n;
+                bl.V({u, y, z}, n, {u + 0.5f, y + 0.5f});
+            }
+        for (int c = 0; c < cols; ++c) {
+            uint32_t a = base + uint32_t(c);
+            bl.Quad(a, a + 1, a + uint32_t(cols + 1) + 1, a + uint32_t(cols + 1));
+        }
+    }
+    for (int c = 0; c < cols; ++c) {
+        float u0 = float(c) / cols - 0.5f, u1 = float(c + 1) / cols - 0.5f;
+        for (float y : {-0.5f, 0.5f})
+            bl.FlatQuad({u0, y, outer(u0)}, {u1, y, outer(u1)}, {u1, y, inner(u1)}, {u0, y, inner(u0)}, {0, y > 0 ? 1.0f : -1.0f, 0});
+    }
+    for (float u : {-0.5f, 0.5f})
+        bl.FlatQuad({u, -0.5f, outer(u)}, {u, 0.5f, outer(u)}, {u, 0.5f, inner(u)}, {u, -0.5f, inner(u)}, {u > 0 ? 1.0f : -1.0f, 0, 0});
+    return bl.Finish();
+}
+
 // --- the table of names ----------------------------------------------------------------------
 
 struct Entry {
@@ -510,6 +630,14 @@ const std::map<std::string, Entry, std::less<>>& Table() {
         {"plant_pot", {PlantPot, {}}},
         {"plant_leaves", {PlantLeaves, {}}},
         {"stanchion", {Stanchion, {}}},
+        {"bone", {Bone, [] { return GenCapsule(0.25f, 1.0f, 5, 1); }, 14}},
+        {"vertebra", {Vertebra, [] { return GenBox({0.8f, 0.8f, 0.6f}); }, 14}},
+        {"rib", {Rib, [] { return GenBox({0.3f, 1.0f, 0.3f}); }, 14}},
+        {"skull", {Skull, [] { return GenSphere(0.5f, 6, 4); }, 14}},
+        {"statue_head", {StatueHead, [] { return GenSphere(0.5f, 8, 5); }, 14}},
+        {"statue_torso", {StatueTorso, {}}},
+        {"limb", {Limb, [] { return GenCapsule(0.5f, 1.0f, 6, 1); }, 14}},
+        {"shard", {Shard, [] { return GenBox({1.0f, 1.0f, 0.4f}); }, 14}},
         {"rope", {Rope, {}}},
     };
     return table;
