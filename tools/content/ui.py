@@ -49,6 +49,18 @@ def call(target, operation, component=None, argument=None):
     return c
 
 
+CONFETTI_COLOURS = [(1.0, 0.3, 0.35, 1), (1.0, 0.8, 0.2, 1), (0.3, 0.8, 0.45, 1), (0.3, 0.6, 1.0, 1),
+                    (0.85, 0.4, 0.95, 1), (1.0, 0.55, 0.15, 1), (1, 1, 1, 1)]
+
+
+def confetti():
+    """Paper pieces over the result screen: the Confetti component throws its children up from
+    the bottom edge when the panel shows (pieces anchored at the middle, placed by the component)."""
+    pieces = [ui("Piece%d" % i, ui_rect((0.5, 0.5), (0.5, 0.5), (0, 0), (20 + (i % 3) * 6, 30 + (i % 2) * 10)),
+                 [ui_image(CONFETTI_COLOURS[(i * 3) % len(CONFETTI_COLOURS)])], active=False) for i in range(56)]
+    return ui("Confetti", ui_rect((0, 0), (1, 1), (0, 0), (0, 0)), [{"type": "Confetti", "seed": 7, "launchSpeed": 2900}], pieces)
+
+
 def t_ui():
     gm = "/GameManager"
     audio = "/AudioManager"
@@ -130,6 +142,7 @@ def t_ui():
                  "minValue": 0, "maxValue": 1}],
                [ui("Fill", ui_rect((0, 0), (1, 1), (0, 0), (0, 0)), [ui_image((0.95, 0.45, 0.2, 1), "rounded")])]),
         ]),
+        confetti(),
         ui_button("ContinueButton", ui_rect((0.5, 0), (0.5, 0), (0, 330), (620, 180)), "CONTINUE",
                   (0.2, 0.7, 0.4, 1), [call(gm, "OnLevelCompleted", "GameManager"),
                                        call(gm, "OnRestartGame", "GameManager")], 80, active=False),
