@@ -112,12 +112,12 @@ const std::vector<Case> kCases = {
                          {"components", {{{"type", "BoxCollider"}}}}});
      },
      "scenes/game.json", "Level 1 - First Heist/Screen", "reveal point"},
-    {"exhibit_of_few_pieces", "templates/exhibit_tower.json",
+    {"exhibit_of_few_pieces", "templates/exhibit_statue.json",
      [](json& t) {
          for (auto& c : t["components"])
              if (c["type"] == "GetObjects") c["_allBricks"].erase(c["_allBricks"].begin() + 10, c["_allBricks"].end());
      },
-     "templates/exhibit_tower.json", "Tower", "at least 40 pieces"},
+     "templates/exhibit_statue.json", "Statue", "at least 40 pieces"},
     {"unknown_field_in_a_template", "templates/guard.json",
      [](json& t) {
          for (auto& c : t["components"])

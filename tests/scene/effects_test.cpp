@@ -195,3 +195,29 @@ TEST(Feedback, ASquashFlattensThenRecoversAndAFlashFadesInRealTime) {
     EXPECT_EQ(squash->Scale(), Vec3::One()) << "0.33 s of game time: back to its shape";
     EXPECT_FALSE(squash->playing());
 }
+
+// Effects draw from their own random stream: a puff of dust more or less cannot change what the
+// game decides next (a guard's wait, a ruin animation's side), and with the same seed they come
+// out the same.
+TEST(Effects, ParticlesAndShakesLeaveTheGamesRandomStreamAlone) {
+    RegisterGameTypes();
+    std::vector<Vec3> first;
+    for (int run = 0; run < 2; ++run) {
+        havoc_test::TestWorld w;  // seed 1 each time
+        GameObject* fx = w->CreateObject("Dust");
+        auto* ps = fx->AddComponent<ParticleSystem>();
+        ps->burstCount = 8;
+        ps->sphere = true;
+        auto* shaker = fx->AddComponent<CameraShaker>();
+        Random before = SharedRandom();
+        ps->Play();
+        shaker->ShakeOnce(2, 5, 0, 0.5f);
+        w.Frames(3);
+        EXPECT_EQ(SharedRandom().NextU32(), before.NextU32()) << "run " << run;
+        std::vector<Vec3> at;
+        for (const auto& p : ps->particles()) at.push_back(p.position);
+        ASSERT_EQ(at.size(), 8u);
+        if (run == 0) first = at;
+        else EXPECT_EQ(at, first) << "the same seed gives the same dust";
+    }
+}

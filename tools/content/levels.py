@@ -252,7 +252,7 @@ def level_showroom_small():
 def level_museum_small():
     L = Level("Level 4 - Bone Room", "Museum", 20, 32, colours((0.92, 0.88, 0.8), (0.9, 0.86, 0.78), (0.7, 0.62, 0.5)))
     L.player(0, 2.5)
-    L.exhibit("tower", -5, 13)
+    L.exhibit("statue", -5, 13)
     L.exhibit("skeleton", 5, 19)
     L.guard([(-7, 20), (-2, 24), (-7, 27)], speed=3.6, hit=1.05)
     L.guard([(7, 6), (7, 11), (2, 8)], speed=3.6, hit=1.05)
@@ -301,7 +301,7 @@ def level_museum_mid():
     L = Level("Level 7 - Fossil Wing", "Museum", 22, 36, colours((0.88, 0.9, 0.84), (0.85, 0.9, 0.82), (0.55, 0.6, 0.5)))
     L.player(0, 2.5)
     L.exhibit("skeleton", -5.5, 14)
-    L.exhibit("tower", 5.5, 20)
+    L.exhibit("vase", 5.5, 20)
     L.guard([(-8, 22), (-3, 22), (-3, 27)], speed=4.1, hit=1.1)
     L.guard([(8, 7), (8, 12), (3, 12)], speed=4.1, hit=1.1)
     L.guard([(-2, 31), (4, 31)], speed=4.1, hit=1.1)
@@ -354,9 +354,9 @@ def level_showroom_big():
 def level_museum_big():
     L = Level("Level 10 - Grand Collapse", "Museum", 24, 40, colours((0.9, 0.87, 0.82), (0.92, 0.88, 0.8), (0.5, 0.42, 0.35)))
     L.player(0, 2.5)
-    L.exhibit("tower", -6, 12)
+    L.exhibit("vase", -6, 12)
     L.exhibit("skeleton", 6, 17)
-    L.exhibit("tower", -4, 27)
+    L.exhibit("statue", -4, 27)
     L.guard([(9, 6), (9, 11), (3, 9)], speed=4.5, hit=1.2)
     L.guard([(-10, 18), (-3, 18)], speed=4.5, hit=1.2)
     L.guard([(3, 24), (9, 24), (9, 30)], speed=4.5, hit=1.2)
@@ -397,7 +397,7 @@ def level_finale():
     L = Level("Level 12 - The Big One", "Museum", 26, 44, colours((0.86, 0.88, 0.92), (0.9, 0.92, 0.98), (0.35, 0.4, 0.55)))
     L.player(0, 2.5)
     L.exhibit("skeleton", -7, 12)
-    L.exhibit("tower", 7, 14)
+    L.exhibit("vase", 7, 14)
     L.exhibit("skeleton", 0, 25)
     # Five guards, from the eager young one to the old hand.
     L.guard([(-4, 19), (4, 19)], speed=4.4, hit=1.25)

@@ -165,24 +165,29 @@ def t_car(turntable):
         children=[stand, mesh("Marking", "plane", "Zone", [0, 0.02, 0], [7.4, 1, 7.4], cast=False)])
 
 
-def exhibit(name, pieces, plinth_size, zone_z, top, material):
+def exhibit(name, pieces, plinth_size, zone_z, top, material, plinth_mesh="box", plinth_material="Plinth",
+            order_key=None, decor=None):
     """A museum exhibit: static pieces above a plinth that fall apart piece by piece. `pieces` are
-    (position, size) in the exhibit's space."""
+    (position, size[, rotation[, mesh]]) in the exhibit's space (a piece's mesh fits its unit box,
+    which its scale sizes; a box when none is named). They come apart in the order of `order_key`
+    (by default front to back, bottom to top); `decor` is drawn around the exhibit."""
     px, py, pz = plinth_size
     kids = []
-    order = sorted(range(len(pieces)), key=lambda i: (pieces[i][0][2], pieces[i][0][1], pieces[i][0][0]))
+    key = order_key or (lambda p: (p[0][2], p[0][1], p[0][0]))
+    order = sorted(range(len(pieces)), key=lambda i: key(pieces[i]))
     piece_objs = []
     for n, i in enumerate(order):
         pos, size = pieces[i][0], pieces[i][1]
         rot = pieces[i][2] if len(pieces[i]) > 2 else None
-        comps = [{"type": "MeshRenderer", "mesh": "box", "sharedMaterial": material},
+        shape = pieces[i][3] if len(pieces[i]) > 3 else "box"
+        comps = [{"type": "MeshRenderer", "mesh": shape, "sharedMaterial": material},
                  {"type": "BoxCollider"}]
         if n % 7 == 3:
             comps.append({"type": "SlamEffect", "slamEffect": {"template": "dust_puff"}})
         piece_objs.append(obj("P%02d" % n, pos, rot, size, comps))
     kids.append(obj("Plinth", [0, 0, 0], components=[
         {"type": "BoxCollider", "size": r3(plinth_size), "center": [0, py / 2, 0]}],
-        children=[mesh("Block", "box", "Plinth", [0, py / 2, 0], plinth_size)]))
+        children=[mesh("Block", plinth_mesh, plinth_material, [0, py / 2, 0], plinth_size)]))
     kids.append(obj("Pieces", [0, 0, 0], children=piece_objs))
     kids.append(zone([0, 1.0, zone_z], [2.6, 2.0, 1.8]))
     kids.append(obj("Target", [0, top * 0.6, 0]))
@@ -192,29 +197,13 @@ def exhibit(name, pieces, plinth_size, zone_z, top, material):
         picture="smoke")]))
     kids.append(arrow([0, top + 0.6, 0]))
     kids.append(marker([0, 0.1, zone_z]))
+    kids += decor or []
     bricks = [ref("~/Pieces/P%02d" % n) for n in range(len(pieces))]
     return obj(name, components=[
         {"type": "MuseumItem", "arrow": ref("~/ArrowHolder/Arrow"), "damageTrigger": ref("~/Zone", "BoxCollider"),
          "damgePos": ref("~/Marker", "ParticleSystem"), "stoneDestination": ref("~/Target"),
          "smokeEffect": ref("~/Smoke", "ParticleSystem")},
         {"type": "GetObjects", "_startingBrickIndex": len(pieces), "_allBricks": bricks}], children=kids)
-
-
-def t_exhibit_tower():
-    """A totem of bricks balanced on their edges around a slim post: held by nothing but the
-    museum's glue, the bricks overhang the post on every side, so once the stone frees them they
-    tip off it and tumble to the floor."""
-    pieces = []
-    base = 0.8
-    for layer in range(7):
-        tilt = 24 if layer % 2 == 0 else -24
-        for ix in range(2):
-            for iz in range(3):
-                x = (ix - 0.5) * 0.84
-                z = (iz - 1) * 0.45
-                lean = 12 if (ix + iz) % 2 == 0 else -12
-                pieces.append(([x, base + 0.2 + layer * 0.36, z], [0.5, 0.3, 0.34], [lean, 0, tilt]))
-    return exhibit("Tower", pieces, [0.7, 0.8, 0.7], 2.3, base + 7 * 0.36, "Brick")
 
 
 def t_exhibit_skeleton():
@@ -226,26 +215,107 @@ def t_exhibit_skeleton():
     # Spine: 12 vertebrae from the neck (z +) to the tail root (z -).
     for i in range(12):
         z = 1.1 - i * 0.2
-        pieces.append(([0, spine_y + 0.05 * math.sin(i * 0.5), z], [0.16, 0.16, 0.17]))
+        pieces.append(([0, spine_y + 0.05 * math.sin(i * 0.5), z], [0.16, 0.16, 0.17], None, "vertebra"))
     # Ribs: 7 pairs hanging from the middle of the spine.
     for i in range(7):
         z = 0.75 - i * 0.2
         for side in (-1, 1):
-            pieces.append(([side * 0.2, spine_y - 0.3, z], [0.06, 0.45, 0.08]))
+            pieces.append(([side * 0.2, spine_y - 0.3, z], [0.06, 0.45, 0.08], [0, 180 if side < 0 else 0, 0], "rib"))
     # Tail: 6 bones falling away behind.
     for i in range(6):
-        pieces.append(([0, spine_y - 0.08 - i * 0.1, -1.35 - i * 0.21], [0.12, 0.12, 0.19]))
+        pieces.append(([0, spine_y - 0.08 - i * 0.1, -1.35 - i * 0.21], [0.12, 0.12, 0.19], None, "vertebra"))
     # Neck and skull.
-    pieces.append(([0, spine_y + 0.22, 1.33], [0.14, 0.14, 0.2]))
-    pieces.append(([0, spine_y + 0.42, 1.5], [0.14, 0.14, 0.18]))
-    pieces.append(([0, spine_y + 0.55, 1.78], [0.3, 0.26, 0.42]))
+    pieces.append(([0, spine_y + 0.22, 1.33], [0.14, 0.14, 0.2], None, "vertebra"))
+    pieces.append(([0, spine_y + 0.42, 1.5], [0.14, 0.14, 0.18], None, "vertebra"))
+    pieces.append(([0, spine_y + 0.55, 1.78], [0.3, 0.26, 0.42], None, "skull"))
     # Legs: two pairs of three bones each.
     for zc in (0.75, -0.55):
         for side in (-1, 1):
-            pieces.append(([side * 0.25, spine_y - 0.45, zc], [0.1, 0.5, 0.12]))
-            pieces.append(([side * 0.27, spine_y - 0.95, zc + 0.05], [0.09, 0.42, 0.1]))
-            pieces.append(([side * 0.27, base + 0.06, zc + 0.12], [0.14, 0.08, 0.3]))
-    return exhibit("Skeleton", pieces, [0.3, 0.9, 1.0], 3.25, spine_y + 0.7, "Bone")
+            pieces.append(([side * 0.25, spine_y - 0.45, zc], [0.1, 0.5, 0.12], None, "bone"))
+            pieces.append(([side * 0.27, spine_y - 0.95, zc + 0.05], [0.09, 0.42, 0.1], None, "bone"))
+            pieces.append(([side * 0.27, base + 0.06, zc + 0.12], [0.14, 0.08, 0.3], None, "vertebra"))
+    return exhibit("Skeleton", pieces, [0.3, 0.9, 1.0], 3.25, spine_y + 0.7, "Bone", plinth_material="Metal")
+
+
+def t_exhibit_statue():
+    """A marble athlete with a torch raised, on a slim column, carved as the fragments it breaks
+    into: the legs stand apart beyond the column's top and the arms reach out, so once the stone
+    frees the pieces the figure crumbles from the head down and its limbs drop to the floor."""
+    b = 1.0
+    sphere, limb = "sphere", "limb"
+    pieces = []
+
+    def part(pos, size, shape, rot=None):
+        pieces.append(([pos[0], b + pos[1], pos[2]], size, rot, shape))
+
+    for x in (-0.15, 0.15):  # the statue's own base slab, in quarters
+        for z in (-0.15, 0.15):
+            part((x, 0.04, z), [0.3, 0.08, 0.3], "box")
+    for s_ in (-1, 1):  # legs: foot, shin, knee, thigh
+        part((s_ * 0.19, 0.12, 0.04), [0.12, 0.08, 0.24], sphere)
+        part((s_ * 0.19, 0.36, 0), [0.13, 0.42, 0.14], limb)
+        part((s_ * 0.19, 0.58, 0.01), [0.14, 0.14, 0.14], sphere)
+        part((s_ * 0.18, 0.78, 0), [0.16, 0.42, 0.17], limb)
+    part((0, 0.98, 0), [0.46, 0.22, 0.3], sphere)  # hips
+    for x in (-0.16, 0.16):  # drapery round the hips
+        for z in (-0.1, 0.1):
+            part((x, 1.02, z), [0.2, 0.12, 0.2], sphere)
+    part((0, 1.14, 0.01), [0.38, 0.24, 0.26], sphere)  # belly
+    part((0, 1.33, 0.01), [0.5, 0.3, 0.3], sphere)  # chest
+    for x in (-0.1, 0.1):
+        part((x, 1.36, 0.12), [0.2, 0.14, 0.1], sphere)
+    for x in (-0.26, 0.26):  # shoulders
+        part((x, 1.42, 0), [0.17, 0.17, 0.17], sphere)
+    # The left arm reaches down and out, the right holds the torch up.
+    part((-0.36, 1.24, 0.02), [0.12, 0.36, 0.12], limb, [0, 0, -28])
+    part((-0.44, 1.07, 0.05), [0.11, 0.11, 0.11], sphere)
+    part((-0.5, 0.92, 0.1), [0.1, 0.32, 0.1], limb, [-20, 0, -12])
+    part((-0.55, 0.75, 0.14), [0.09, 0.12, 0.07], sphere)
+    part((0.33, 1.6, 0), [0.12, 0.36, 0.12], limb, [0, 0, -25])
+    part((0.41, 1.76, 0.01), [0.11, 0.11, 0.11], sphere)
+    part((0.45, 1.92, 0.02), [0.1, 0.32, 0.1], limb, [0, 0, -10])
+    part((0.48, 2.08, 0.02), [0.1, 0.1, 0.1], sphere)
+    part((0.49, 2.2, 0.02), [0.16, 0.22, 0.16], "torch")
+    part((0, 1.52, 0.01), [0.12, 0.14, 0.12], limb)  # neck
+    part((0, 1.68, 0.02), [0.26, 0.3, 0.28], "statue_head")
+    for pos in ((-0.11, 1.78, -0.08), (0.11, 1.78, -0.08), (-0.06, 1.83, -0.03), (0.06, 1.83, -0.03), (0, 1.8, -0.12),
+                (0, 1.85, 0.02)):  # curls
+        part(pos, [0.09, 0.09, 0.09], sphere)
+    for pos in ((-0.12, 1.75, 0.06), (0.12, 1.75, 0.06), (-0.08, 1.77, 0.11), (0.08, 1.77, 0.11)):  # laurel
+        part(pos, [0.06, 0.03, 0.09], sphere)
+    return exhibit("Statue", pieces, [0.42, b, 0.42], 2.3, b + 2.2, "Marble", plinth_mesh="column",
+                   order_key=lambda p: -p[0][1])
+
+
+def vase_radius(y):
+    """The amphora's profile: its radius at height y above its foot (metres)."""
+    points = [(0.0, 0.15), (0.12, 0.26), (0.4, 0.4), (0.62, 0.41), (0.86, 0.33), (1.02, 0.19), (1.12, 0.16),
+              (1.24, 0.2)]
+    for (y0, r0), (y1, r1) in zip(points, points[1:]):
+        if y <= y1:
+            t = (y - y0) / (y1 - y0)
+            return r0 + (r1 - r0) * t
+    return points[-1][1]
+
+
+def t_exhibit_vase():
+    """A painted amphora on a slim column, built of curved shards: the wall bulges far beyond the
+    column, so the freed shards tip outward from the lip down and scatter on the floor."""
+    base = 0.95
+    rings, sectors, ring_h = 5, 8, 0.24
+    pieces = [([0, base + 0.05, 0], [0.3, 0.1, 0.3], None, "cylinder")]
+    for ring in range(rings):
+        y0 = 0.1 + ring * ring_h
+        y1 = y0 + ring_h
+        r_mid = vase_radius((y0 + y1) / 2)
+        tilt = math.degrees(math.atan2(vase_radius(y1) - vase_radius(y0), ring_h))
+        width = 2 * r_mid * math.sin(math.pi / sectors) * 1.08
+        for k in range(sectors):
+            a = 2 * math.pi * (k + 0.5 * (ring % 2)) / sectors
+            pos = [math.cos(a) * (r_mid - 0.02), base + (y0 + y1) / 2, math.sin(a) * (r_mid - 0.02)]
+            pieces.append((pos, [width, ring_h * 1.04, 0.05], [tilt, 90 - math.degrees(a), 0], "shard"))
+    return exhibit("Vase", pieces, [0.36, base, 0.36], 2.3, base + 1.3, "VasePaint", plinth_mesh="column",
+                   order_key=lambda p: -p[0][1])
 
 
 def t_lift():
@@ -332,8 +402,9 @@ TEMPLATES = {
     "cloth": lambda: t_wall_item(True),
     "car_turntable": lambda: t_car(True),
     "car_standing": lambda: t_car(False),
-    "exhibit_tower": t_exhibit_tower,
     "exhibit_skeleton": t_exhibit_skeleton,
+    "exhibit_statue": t_exhibit_statue,
+    "exhibit_vase": t_exhibit_vase,
     "exit_lift": t_lift,
     "exit_car": t_getaway,
     "paint_splash": t_paint_splash,

@@ -17,6 +17,7 @@ World::World(WorldConfig config) : config_(std::move(config)), scheduler_(time_)
     g_current = this;
     resources_.SetContentDir(config_.contentDir);
     SharedRandom().Seed(config_.seed);
+    EffectsRandom().Seed(config_.seed ^ 0x9E3779B97F4A7C15ULL);
 }
 
 World::~World() {

@@ -427,4 +427,36 @@ TextureDef GenerateTapestryTexture(int width, int height, uint32_t seed) {
     return t;
 }
 
+TextureDef GenerateVaseTexture(int width, int height) {
+    Canvas c(std::max(8, width), std::max(8, height));
+    float w = float(c.w()), h = float(c.h());
+    const Color clay = Hsv(0.07f, 0.7f, 0.85f), black{0.09f, 0.07f, 0.06f, 1};
+    c.Fill(clay);
+    c.Box(0, 0, w, h * 0.12f, black);
+    c.Box(0, h * 0.88f, w, h, black);
+    c.Box(0, h * 0.18f, w, h * 0.22f, black);
+    c.Box(0, h * 0.78f, w, h * 0.82f, black);
+    // A meander along the upper band, figures in the middle.
+    float step = w / 4;
+    for (int i = 0; i < 4; ++i) {
+        float x = step * float(i);
+        c.Line(x + step * 0.1f, h * 0.3f, x + step * 0.1f, h * 0.24f, 1.5f, black);
+        c.Line(x + step * 0.1f, h * 0.24f, x + step * 0.7f, h * 0.24f, 1.5f, black);
+        c.Line(x + step * 0.7f, h * 0.24f, x + step * 0.7f, h * 0.3f, 1.5f, black);
+        c.Line(x + step * 0.7f, h * 0.3f, x + step * 0.4f, h * 0.3f, 1.5f, black);
+    }
+    for (int i = 0; i < 2; ++i) {
+        float x = w * (0.25f + 0.5f * float(i));
+        c.Disc(x, h * 0.44f, h * 0.05f, black);
+        c.Box(x - w * 0.05f, h * 0.49f, x + w * 0.05f, h * 0.62f, black);
+        c.Line(x - w * 0.04f, h * 0.62f, x - w * 0.09f, h * 0.74f, 2, black);
+        c.Line(x + w * 0.04f, h * 0.62f, x + w * 0.1f, h * 0.74f, 2, black);
+        c.Line(x + w * 0.05f, h * 0.52f, x + w * 0.16f, h * 0.46f, 2, black);
+    }
+    c.Texture(5, 0.06f, 4);
+    TextureDef t = c.Finish();
+    t.mipmaps = true;
+    return t;
+}
+
 }  // namespace engine

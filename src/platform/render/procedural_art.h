@@ -17,5 +17,8 @@ enum class ArtKind { Landscape, Seascape, Portrait, StillLife, ColourFields, Gri
 ArtKind ArtKindOf(uint32_t seed);
 TextureDef GenerateArtTexture(int width, int height, uint32_t seed);
 TextureDef GenerateTapestryTexture(int width, int height, uint32_t seed);
+// The painted band of a Greek vase's wall, seen on each shard: terracotta with black bands, a
+// running meander and a frieze of figures between them.
+TextureDef GenerateVaseTexture(int width, int height);
 
 }  // namespace engine

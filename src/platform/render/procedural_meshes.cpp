@@ -562,6 +562,26 @@ MeshData StatueTorso() {
     return m;
 }
 
+// A classical column in the unit box: a square plinth foot, a round base, the shaft, the capital.
+MeshData Column() {
+    Builder bl;
+    bl.Box({0, -0.47f, 0}, {1.0f, 0.06f, 1.0f});
+    bl.Lathe({{0.0f, -0.44f}, {0.48f, -0.44f}, {0.48f, -0.4f}, {0.42f, -0.37f}, {0.38f, -0.33f}, {0.36f, 0.3f},
+              {0.38f, 0.34f}, {0.44f, 0.38f}, {0.5f, 0.43f}, {0.0f, 0.43f}},
+             14);
+    bl.Box({0, 0.465f, 0}, {1.0f, 0.07f, 1.0f});
+    return bl.Finish();
+}
+
+// A torch's cup with its flame, in the unit box.
+MeshData Torch() {
+    Builder bl;
+    bl.Lathe({{0.0f, -0.5f}, {0.12f, -0.5f}, {0.35f, -0.1f}, {0.5f, 0.0f}, {0.0f, 0.0f}}, 10);
+    bl.Append(GenSphere(0.5f, 8, 6), Mat4::TRS({0, 0.2f, 0}, Quat::Identity(), {0.6f, 0.6f, 0.6f}));
+    bl.Append(GenCone(0.5f, 1.0f, 8), Mat4::TRS({0, 0.38f, 0}, Quat::Identity(), {0.4f, 0.25f, 0.4f}));
+    return bl.Finish();
+}
+
 // A rounded limb filling the unit box along Y (arms and legs of a statue).
 MeshData Limb() { return GenCapsule(0.5f, 1.0f, 10, 3); }
 
@@ -636,6 +656,8 @@ const std::map<std::string, Entry, std::less<>>& Table() {
         {"skull", {Skull, [] { return GenSphere(0.5f, 6, 4); }, 14}},
         {"statue_head", {StatueHead, [] { return GenSphere(0.5f, 8, 5); }, 14}},
         {"statue_torso", {StatueTorso, {}}},
+        {"column", {Column, {}}},
+        {"torch", {Torch, {}}},
         {"limb", {Limb, [] { return GenCapsule(0.5f, 1.0f, 6, 1); }, 14}},
         {"shard", {Shard, [] { return GenBox({1.0f, 1.0f, 0.4f}); }, 14}},
         {"rope", {Rope, {}}},

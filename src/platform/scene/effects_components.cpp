@@ -50,7 +50,7 @@ void ParticleSystem::Clear(bool withChildren) {
 void ParticleSystem::OnDisable() { particles_.clear(); }
 
 void ParticleSystem::Emit(int n) {
-    Random& rng = SharedRandom();
+    Random& rng = EffectsRandom();
     Transform& t = transform();
     Vec3 origin = t.position();
     Quat rot = t.rotation();

@@ -32,7 +32,7 @@ Camera* Camera::Main(World& w) {
 
 void CameraShaker::ShakeOnce(float magnitude, float roughness, float fadeInTime, float fadeOutTime) {
     Shake s{magnitude, roughness, std::max(0.f, fadeInTime), std::max(0.001f, fadeOutTime)};
-    s.seed = SharedRandom().Range(0.f, 1000.f);
+    s.seed = EffectsRandom().Range(0.f, 1000.f);
     shakes_.push_back(s);
 }
 

@@ -142,7 +142,7 @@ static uint32_t NumberAfter(const std::string& name, size_t prefix) {
 
 // Pictures that content names are drawn by code: "splash<N>" (paint splash patterns, one per
 // seed), "art<N>" (a painting, each number its own picture), "tapestry<N>" (a woven hanging),
-// "circle", "ring" and "soft" (the round particle).
+// "vasepaint" (a Greek vase's painted wall), "circle", "ring" and "soft" (the round particle).
 static std::shared_ptr<void> LoadProceduralTexture(ResourceStore&, const std::string& name, std::string& error) {
     TextureDef def;
     if (name.rfind("splash", 0) == 0) {
@@ -153,6 +153,8 @@ static std::shared_ptr<void> LoadProceduralTexture(ResourceStore&, const std::st
         def = GenerateArtTexture(144, 96, NumberAfter(name, 3));
     } else if (name.rfind("tapestry", 0) == 0 && NumberAfter(name, 8) > 0) {
         def = GenerateTapestryTexture(96, 128, NumberAfter(name, 8));
+    } else if (name == "vasepaint") {
+        def = GenerateVaseTexture(64, 64);
     } else if (name == "circle") {
         def = GenerateCircleTexture(128, 0);
     } else if (name == "ring") {
@@ -160,7 +162,7 @@ static std::shared_ptr<void> LoadProceduralTexture(ResourceStore&, const std::st
     } else if (name == "soft") {
         def = GenerateParticleTexture(64);
     } else {
-        error = "no texture named \"" + name + "\" (splash<N>, art<N>, tapestry<N>, circle, ring or soft; N from 1)";
+        error = "no texture named \"" + name + "\" (splash<N>, art<N>, tapestry<N>, vasepaint, circle, ring or soft; N from 1)";
         return nullptr;
     }
     auto t = std::make_shared<Texture>();
