@@ -2,7 +2,7 @@
 with their zones, exits, patrols) and the twelve levels in play order.
 
 Every level root sits at the origin; its floor spans x in [-W/2, W/2] and z in [0, D]."""
-from .common import THICK, THIN, WALL_H, obj, r3
+from .common import THICK, THIN, WALL_H, mesh, obj, r3
 
 
 class Level:
@@ -142,7 +142,39 @@ class Level:
     def decor(self, template, x, z, heading=0):
         self.instance(template, self.uid(template.capitalize()), [x, 0, z], [0, heading, 0])
 
+    def theme(self):
+        """What dresses the room for its kind, drawn only (no colliders: it changes nobody's way):
+        skirting along the walls everywhere; a gallery's carpet runner and picture rail, a
+        showroom's banners, a museum's pilasters and the stone border of its floor."""
+        w, d = self.w / 2, self.d
+        deco = []
+        for name, pos, size in (("SkirtingL", [-w + 0.03, 0.07, d / 2], [0.06, 0.14, d]),
+                                ("SkirtingR", [w - 0.03, 0.07, d / 2], [0.06, 0.14, d]),
+                                ("SkirtingFar", [0, 0.07, d - 0.03], [self.w, 0.14, 0.06])):
+            deco.append(mesh(name, "box", "Skirting", pos, size, cast=False))
+        if self.kind == "Painting":
+            deco.append(mesh("Runner", "plane", "Runner", [0, 0.012, d / 2 - 1], [2.6, 1, d - 5], cast=False))
+            for name, x in (("RailL", -w + 0.03), ("RailR", w - 0.03)):
+                deco.append(mesh(name, "box", "Frame", [x, 2.75, d / 2], [0.05, 0.05, d], cast=False))
+        elif self.kind == "Museum":
+            for side in (-1, 1):
+                for i in range(int(d // 6)):
+                    z = 3 + i * 6
+                    deco.append(mesh("Pilaster%s%d" % ("L" if side < 0 else "R", i), "box", "ThickWall",
+                                     [side * (w - 0.08), WALL_H / 2, z], [0.16, WALL_H, 0.5]))
+                deco.append(mesh("Border%s" % ("L" if side < 0 else "R"), "plane", "ThinWall",
+                                 [side * (w - 0.45), 0.011, d / 2], [0.9, 1, d], cast=False))
+            deco.append(mesh("BorderFar", "plane", "ThinWall", [0, 0.011, d - 0.45], [self.w, 1, 0.9], cast=False))
+        elif self.kind == "CarShowroom":
+            for side in (-1, 1):
+                for i in range(int((d - 6) // 8)):
+                    z = 5 + i * 8
+                    deco.append(mesh("Banner%s%d" % ("L" if side < 0 else "R", i), "box", "Banner%d" % (1 + (i + (side > 0)) % 3),
+                                     [side * (w - 0.03), 1.9, z], [0.04, 1.6, 1.0], cast=False))
+        self.children += [obj("Dressing", children=deco)]
+
     def build(self, first):
+        self.theme()
         self.shell()
         # The shell goes first so the floor is child 0, then everything else in placement order.
         shell = self.children[-(5 if not self.gate_gap else 7):]

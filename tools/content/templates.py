@@ -107,6 +107,13 @@ def t_wall_item(cloth):
         ]
         centre_y = 1.9
     zone_y = 1.0 - centre_y
+    # A rope barrier a step in front of the wall, between the picture and its zone.
+    floor = -centre_y
+    looks += [
+        mesh("PostL", "stanchion", "Chrome", [-1.2, floor, 0.4], [1, 1, 1]),
+        mesh("PostR", "stanchion", "Chrome", [1.2, floor, 0.4], [1, 1, 1]),
+        mesh("Rope", "rope", "Rope", [0, floor + 0.9, 0.4], [2.4, 1, 1]),
+    ]
     comp = {"type": "Painting", "arrow": ref("~/ArrowHolder/Arrow"), "damageTrigger": ref("~/Zone", "BoxCollider"),
             "damgePos": ref("~/Marker", "ParticleSystem"), "splashPrefab": {"template": "paint_splash"}}
     item = obj("Cloth" if cloth else "Painting", components=[comp], children=looks + [
