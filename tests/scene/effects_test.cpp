@@ -1,14 +1,16 @@
 #include <gtest/gtest.h>
 
-#include "game_library.h"
 #include <algorithm>
 #include <vector>
+
+#include "game_library.h"
 
 #include "platform/base/log.h"
 #include "platform/scene/animation_components.h"
 #include "platform/scene/effects_components.h"
 #include "platform/scene/feedback_components.h"
 #include "platform/scene/render_components.h"
+#include "platform/scene/services.h"
 #include "support/test_world.h"
 
 using namespace engine;
@@ -220,4 +222,30 @@ TEST(Effects, ParticlesAndShakesLeaveTheGamesRandomStreamAlone) {
         if (run == 0) first = at;
         else EXPECT_EQ(at, first) << "the same seed gives the same dust";
     }
+}
+
+// The pictures content names by number are each their own, drawn only when first needed.
+TEST(Effects, NamedPicturesAreDrawnWhenFirstNeededAndEachIsItsOwn) {
+    RegisterGameTypes();
+    havoc_test::TestWorld w;
+    InstallEngineSystems(*w);
+    auto a = w->resources().Get<Texture>("art3");
+    auto b = w->resources().Get<Texture>("art4");
+    auto cloth = w->resources().Get<Texture>("tapestry2");
+    ASSERT_TRUE(a && b && cloth);
+    EXPECT_EQ(a->width, 144);
+    EXPECT_EQ(a->height, 96);
+    EXPECT_TRUE(a->rgba.empty()) << "not drawn until needed";
+    Color corner = a->GetPixel(10, 10);
+    EXPECT_EQ(a->rgba.size(), size_t(144 * 96 * 4));
+    EXPECT_EQ(corner.a, 1.0f);
+    b->EnsureDrawn();
+    int differ = 0;
+    for (size_t i = 0; i < a->rgba.size(); i += 4) differ += a->rgba[i] != b->rgba[i] || a->rgba[i + 2] != b->rgba[i + 2];
+    EXPECT_GT(differ, int(a->rgba.size() / 8)) << "two numbers, two pictures";
+    EXPECT_EQ(w->resources().Get<Texture>("art3"), a) << "one picture per name";
+    EXPECT_EQ(cloth->height, 128);
+    std::string error;
+    EXPECT_EQ(w->resources().Get(Texture::kKind, "art0", error), nullptr);
+    EXPECT_NE(error.find("art<N>"), std::string::npos) << error;
 }

@@ -166,6 +166,7 @@ MeshHandle SceneView::PaintedMeshFor(const MeshRenderer& r, const PaintCanvas& c
 }
 
 TextureHandle SceneView::TextureFor(const std::shared_ptr<Texture>& t) {
+    if (t) t->EnsureDrawn();
     if (!t || t->width <= 0 || t->height <= 0) return {};
     TexEntry& e = textures_[t.get()];
     if (e.source.lock() != t) {
@@ -203,6 +204,7 @@ MaterialHandle SceneView::MaterialFor(const Material* m, const std::shared_ptr<T
     d.transparent = m->shader == "transparent" || base.a < 0.999f;
     if (auto t = m->GetTexture("_MainTex")) d.texture = TextureFor(t);
     if (overlay) {
+        overlay->EnsureDrawn();
         // Painted objects: the paint over the material's colour, in one texture.
         auto comp = std::make_shared<Texture>(overlay->name + " composite", overlay->width, overlay->height);
         for (size_t i = 0; i + 3 < overlay->rgba.size(); i += 4) {

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 
 #include "platform/analytics/analytics.h"
@@ -144,41 +145,51 @@ static uint32_t NumberAfter(const std::string& name, size_t prefix) {
 // seed), "art<N>" (a painting, each number its own picture), "tapestry<N>" (a woven hanging),
 // "vasepaint" (a Greek vase's painted wall), "circle", "ring" and "soft" (the round particle).
 static std::shared_ptr<void> LoadProceduralTexture(ResourceStore&, const std::string& name, std::string& error) {
-    TextureDef def;
+    // Each picture is drawn only when its pixels are first needed (a headless run never draws one).
+    std::function<TextureDef()> draw;
+    int w = 0, h = 0;
     if (name.rfind("splash", 0) == 0) {
         uint32_t seed = 1;
         for (char c : name.substr(6)) seed = seed * 31 + static_cast<uint32_t>(c);
-        def = GenerateSplashTexture(256, seed);
+        w = h = 256;
+        draw = [seed] { return GenerateSplashTexture(256, seed); };
     } else if (name.rfind("art", 0) == 0 && NumberAfter(name, 3) > 0) {
-        def = GenerateArtTexture(144, 96, NumberAfter(name, 3));
+        uint32_t n = NumberAfter(name, 3);
+        w = 144, h = 96;
+        draw = [n] { return GenerateArtTexture(144, 96, n); };
     } else if (name.rfind("tapestry", 0) == 0 && NumberAfter(name, 8) > 0) {
-        def = GenerateTapestryTexture(96, 128, NumberAfter(name, 8));
+        uint32_t n = NumberAfter(name, 8);
+        w = 96, h = 128;
+        draw = [n] { return GenerateTapestryTexture(96, 128, n); };
     } else if (name == "vasepaint") {
-        def = GenerateVaseTexture(64, 64);
+        w = h = 64;
+        draw = [] { return GenerateVaseTexture(64, 64); };
     } else if (name == "circle") {
-        def = GenerateCircleTexture(128, 0);
+        w = h = 128;
+        draw = [] { return GenerateCircleTexture(128, 0); };
     } else if (name == "ring") {
-        def = GenerateCircleTexture(128, 0.12f);
+        w = h = 128;
+        draw = [] { return GenerateCircleTexture(128, 0.12f); };
     } else if (name == "soft") {
-        def = GenerateParticleTexture(64);
+        w = h = 64;
+        draw = [] { return GenerateParticleTexture(64); };
     } else {
         error = "no texture named \"" + name + "\" (splash<N>, art<N>, tapestry<N>, vasepaint, circle, ring or soft; N from 1)";
         return nullptr;
     }
     auto t = std::make_shared<Texture>();
     t->name = name;
-    t->width = def.width;
-    t->height = def.height;
-    t->rgba = std::move(def.pixels);
-    if (def.format == TextureFormat::Alpha8) {
+    t->DrawOnFirstUse(w, h, [draw] {
+        TextureDef def = draw();
+        if (def.format != TextureFormat::Alpha8) return std::move(def.pixels);
         // One coverage byte per texel: white with that alpha.
-        std::vector<uint8_t> rgba(t->rgba.size() * 4);
-        for (size_t i = 0; i < t->rgba.size(); ++i) {
+        std::vector<uint8_t> rgba(def.pixels.size() * 4);
+        for (size_t i = 0; i < def.pixels.size(); ++i) {
             rgba[i * 4] = rgba[i * 4 + 1] = rgba[i * 4 + 2] = 255;
-            rgba[i * 4 + 3] = t->rgba[i];
+            rgba[i * 4 + 3] = def.pixels[i];
         }
-        t->rgba = std::move(rgba);
-    }
+        return rgba;
+    });
     return t;
 }
 
