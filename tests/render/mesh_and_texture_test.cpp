@@ -147,7 +147,9 @@ TEST(ProceduralArt, EveryNumberPaintsItsOwnPictureAndEveryKindComesUp) {
         for (size_t i = 0; i < t.pixels.size(); i += 4 * 37)
             colours.insert(uint32_t(t.pixels[i] >> 4) << 8 | uint32_t(t.pixels[i + 1] >> 4) << 4 | uint32_t(t.pixels[i + 2] >> 4));
         EXPECT_GT(colours.size(), 6u) << "art" << n;
-        if (n % 8 == 0) EXPECT_EQ(Hash(GenerateArtTexture(144, 96, n)), Hash(t)) << "the same number paints the same picture";
+        if (n % 8 == 0) {
+            EXPECT_EQ(Hash(GenerateArtTexture(144, 96, n)), Hash(t)) << "the same number paints the same picture";
+        }
     }
     EXPECT_EQ(kinds.size(), size_t(ArtKind::Count));
     std::set<uint64_t> hangings;
