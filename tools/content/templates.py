@@ -110,8 +110,7 @@ def t_wall_item(cloth):
     # A rope barrier a step in front of the wall, between the picture and its zone.
     floor = -centre_y
     looks += [
-        mesh("PostL", "stanchion", "Chrome", [-1.2, floor, 0.4], [1, 1, 1]),
-        mesh("PostR", "stanchion", "Chrome", [1.2, floor, 0.4], [1, 1, 1]),
+        mesh("Posts", "barrier_posts", "Chrome", [0, floor, 0.4], [1, 1, 1]),
         mesh("Rope", "rope", "Rope", [0, floor + 0.9, 0.4], [2.4, 1, 1]),
     ]
     comp = {"type": "Painting", "arrow": ref("~/ArrowHolder/Arrow"), "damageTrigger": ref("~/Zone", "BoxCollider"),

@@ -57,7 +57,7 @@ def confetti():
     """Paper pieces over the result screen: the Confetti component throws its children up from
     the bottom edge when the panel shows (pieces anchored at the middle, placed by the component)."""
     pieces = [ui("Piece%d" % i, ui_rect((0.5, 0.5), (0.5, 0.5), (0, 0), (20 + (i % 3) * 6, 30 + (i % 2) * 10)),
-                 [ui_image(CONFETTI_COLOURS[(i * 3) % len(CONFETTI_COLOURS)])], active=False) for i in range(56)]
+                 [ui_image(CONFETTI_COLOURS[(i * 3) % len(CONFETTI_COLOURS)])], active=False) for i in range(40)]
     return ui("Confetti", ui_rect((0, 0), (1, 1), (0, 0), (0, 0)), [{"type": "Confetti", "seed": 7, "launchSpeed": 2900}], pieces)
 
 

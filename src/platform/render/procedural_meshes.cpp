@@ -478,6 +478,15 @@ MeshData Fringe() {
     return bl.Finish();
 }
 
+// The two posts of a rope barrier before a picture, 2.4 m apart (the rope between them is its
+// own mesh, "rope", for its own colour).
+MeshData BarrierPosts() {
+    Builder bl;
+    MeshData post = Stanchion();
+    for (float x : {-1.2f, 1.2f}) bl.Append(post, Mat4::TRS({x, 0, 0}, Quat::Identity(), Vec3::One()));
+    return bl.Finish();
+}
+
 // --- museum exhibits: pieces in the unit box, sized by each piece's scale ----------------------
 
 // A long bone along Y with knobbed ends.
@@ -650,6 +659,7 @@ const std::map<std::string, Entry, std::less<>>& Table() {
         {"plant_pot", {PlantPot, {}}},
         {"plant_leaves", {PlantLeaves, {}}},
         {"stanchion", {Stanchion, {}}},
+        {"barrier_posts", {BarrierPosts, {}}},
         {"bone", {Bone, [] { return GenCapsule(0.25f, 1.0f, 5, 1); }, 14}},
         {"vertebra", {Vertebra, [] { return GenBox({0.8f, 0.8f, 0.6f}); }, 14}},
         {"rib", {Rib, [] { return GenBox({0.3f, 1.0f, 0.3f}); }, 14}},

@@ -190,12 +190,21 @@ bool PaintCanvas::PaintDisc(const CanvasSpot& spot, float radius, float worldU, 
     int cx = ox + static_cast<int>(spot.u * float(res - 1)), cy = oy + static_cast<int>(spot.v * float(res - 1));
     bool changed = false;
     int rx = static_cast<int>(std::ceil(ru)), ry = static_cast<int>(std::ceil(rv));
+    const float inv = 1.f / std::max(1e-3f, 1 - hardness), hard2 = hardness * hardness;
+    const float iru = 1.f / ru, irv = 1.f / rv;
+    // A texel already covered by this very colour stays as it is (spraying on over the same spot
+    // is the common case).
+    const uint8_t cr = static_cast<uint8_t>(Clamp01(color.r) * 255.f + 0.5f), cg = static_cast<uint8_t>(Clamp01(color.g) * 255.f + 0.5f),
+                  cb = static_cast<uint8_t>(Clamp01(color.b) * 255.f + 0.5f);
+    const bool opaque = color.a >= 0.999f;
     for (int y = std::max(oy, cy - ry); y <= std::min(oy + res - 1, cy + ry); ++y)
         for (int x = std::max(ox, cx - rx); x <= std::min(ox + res - 1, cx + rx); ++x) {
-            float du = float(x - cx) / ru, dv = float(y - cy) / rv;
-            float dist = std::sqrt(du * du + dv * dv);
-            if (dist > 1) continue;
-            float soft = dist < hardness ? 1.f : 1.f - (dist - hardness) / std::max(1e-3f, 1 - hardness);
+            float du = float(x - cx) * iru, dv = float(y - cy) * irv;
+            float d2 = du * du + dv * dv;
+            if (d2 > 1) continue;
+            const uint8_t* px = &texture_->rgba[(size_t(y) * size_t(texture_->width) + size_t(x)) * 4];
+            if (opaque && px[3] == 255 && px[0] == cr && px[1] == cg && px[2] == cb) continue;
+            float soft = d2 < hard2 ? 1.f : 1.f - (std::sqrt(d2) - hardness) * inv;
             float alpha = Clamp01(soft * color.a);
             Color old = texture_->GetPixel(x, y);
             Color mixed = Lerp(old, Color{color.r, color.g, color.b, 1}, alpha);

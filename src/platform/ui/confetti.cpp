@@ -28,6 +28,7 @@ struct Draw {
 
 void Confetti::Play() {
     pieces_.clear();
+    // The paths are laid out from the element's middle (the pieces' anchors and its pivot).
     const RectTransform* area = gameObject().GetComponent<RectTransform>();
     UiRect box = area ? area->rect() : UiRect{};
     Draw d{static_cast<uint32_t>(seed)};
@@ -68,12 +69,15 @@ void Confetti::Place(Piece& p, float t, bool show) {
         pos = {p.start.x + p.velocity.x * apex + p.sway * std::sin(after * 3.1f + p.phase),
                top - fallSpeed * after};
     }
-    rt->SetAnchoredPosition(pos);
+    // Pieces are anchored at the middle of this element, whose pivot is its middle too, so the
+    // anchored position is the local position: set it straight, without a layout pass per piece.
+    Transform& tr = rt->transform();
     float angle = p.angle + p.spin * t;
-    // Tumbling: the piece turns in the screen and shows its edge now and then.
-    rt->transform().SetLocalRotation(Quat::Euler(0, 0, angle));
     float flip = std::fabs(std::cos(t * 5.0f + p.phase));
-    rt->transform().SetLocalScale({1, 0.25f + 0.75f * flip, 1});
+    // Tumbling: the piece turns in the screen and shows its edge now and then.
+    tr.SetLocalPosition({pos.x, pos.y, tr.localPosition().z});
+    tr.SetLocalRotation(Quat::Euler(0, 0, angle));
+    tr.SetLocalScale({1, 0.25f + 0.75f * flip, 1});
 }
 
 void Confetti::Update() {
