@@ -153,7 +153,7 @@ class Level:
                                 ("SkirtingFar", [0, 0.07, d - 0.03], [self.w, 0.14, 0.06])):
             deco.append(mesh(name, "box", "Skirting", pos, size, cast=False))
         if self.kind == "Painting":
-            deco.append(mesh("Runner", "plane", "Runner", [0, 0.012, d / 2 - 1], [2.6, 1, d - 5], cast=False))
+            deco.append(mesh("Runner", "plane", "Runner", [0, 0.012, d / 2 - 1], [2.2, 1, d - 5], cast=False))
             for name, x in (("RailL", -w + 0.03), ("RailR", w - 0.03)):
                 deco.append(mesh(name, "box", "Frame", [x, 2.75, d / 2], [0.05, 0.05, d], cast=False))
         elif self.kind == "Museum":

@@ -105,7 +105,7 @@ MATERIALS = {
     "Leaves": {"shader": "lit", "_BaseColor": [0.25, 0.6, 0.3, 1]},
     "Metal": {"shader": "lit", "_BaseColor": [0.25, 0.26, 0.28, 1]},
     "Skirting": {"shader": "lit", "_BaseColor": [0.32, 0.26, 0.22, 1]},
-    "Runner": {"shader": "lit", "_BaseColor": [0.62, 0.16, 0.18, 1]},
+    "Runner": {"shader": "lit", "_BaseColor": [0.5, 0.2, 0.22, 1]},
     "Banner1": {"shader": "lit", "_BaseColor": [0.95, 0.3, 0.2, 1]},
     "Banner2": {"shader": "lit", "_BaseColor": [0.2, 0.55, 0.95, 1]},
     "Banner3": {"shader": "lit", "_BaseColor": [0.98, 0.8, 0.2, 1]},
