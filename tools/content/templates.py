@@ -85,6 +85,16 @@ def t_character(kind):
     return obj("Guard" if guard else "Visitor", components=comps, children=kids)
 
 
+def surface(part, size=None):
+    """A picture's face as a solid surface, so the paint splash thrown at it lands on it (flat
+    against the wall, it is in nobody's way)."""
+    box = {"type": "BoxCollider"}
+    if size:
+        box["size"] = size
+    part["components"].append(box)
+    return part
+
+
 def t_wall_item(cloth):
     """A painting (or a cloth) hung on a wall. The root sits on the wall face at picture height;
     its local +Z points into the room."""
@@ -94,7 +104,7 @@ def t_wall_item(cloth):
             mesh("Rod", "cylinder", "Frame", [0, 1.15, 0.12], [0.07, 1.9, 0.07], rotation=[0, 0, 90]),
             mesh("FinialL", "sphere", "Frame", [-0.98, 1.15, 0.12], [0.13, 0.13, 0.13]),
             mesh("FinialR", "sphere", "Frame", [0.98, 1.15, 0.12], [0.13, 0.13, 0.13]),
-            mesh("Fabric", "drape", "Cloth1", [0, 0.0, 0.1], [1.7, 2.2, 1]),
+            surface(mesh("Fabric", "drape", "Cloth1", [0, 0.0, 0.1], [1.7, 2.2, 1]), [1, 1, 0.1]),
             mesh("Fringe", "fringe", "Frame", [0, -1.1, 0.1], [1.7, 1, 1]),
         ]
         centre_y = 2.1
@@ -102,7 +112,7 @@ def t_wall_item(cloth):
         # A moulded gilt frame round the canvas, and the label beneath.
         looks = [
             mesh("Frame", "frame", "Frame", [0, 0, 0], [1, 1, 1]),
-            mesh("Picture", "box", "Picture1", [0, 0, 0.04], [1.8, 1.2, 0.02]),
+            surface(mesh("Picture", "box", "Picture1", [0, 0, 0.04], [1.8, 1.2, 0.02])),
             mesh("Label", "box", "Label", [0.75, -0.92, 0.01], [0.28, 0.1, 0.015], cast=False),
         ]
         centre_y = 1.9

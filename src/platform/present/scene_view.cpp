@@ -141,6 +141,33 @@ MeshHandle SceneView::MeshFor(const std::string& name) {
     return meshes_[name] = meshes_["box"];
 }
 
+// A projected decal paints the surfaces inside its box: it is laid on the nearest solid surface
+// facing into the box (found once, decals do not move), or drawn where it is, facing back along
+// its forward, when there is none.
+const SceneView::DecalPlacement& SceneView::PlacementOf(World& w, const Decal& d) {
+    Vec3 centre = d.transform().position();
+    auto it = decals_.find(&d);
+    if (it != decals_.end() && Distance(it->second.from, centre) < 1e-3f) return it->second;
+    DecalPlacement best;
+    best.from = centre;
+    best.position = centre;
+    best.normal = -d.transform().forward();
+    float reach = std::max({d.depth, d.size.x, d.size.y}) * 0.5f, nearest = 1e9f;
+    const Vec3 sides[] = {{1, 0, 0}, {-1, 0, 0}, {0, 0, 1}, {0, 0, -1}, {0, 1, 0}};
+    for (Vec3 n : sides) {
+        auto hit = physics::Raycast(w, centre + n * reach, -n, 2 * reach);
+        if (!hit || !hit->collider || hit->collider->isTrigger || Dot(hit->normal, n) < 0.7f) continue;
+        float away = Distance(hit->point, centre);
+        if (away < nearest) {
+            nearest = away;
+            best.position = hit->point + hit->normal * 0.004f;
+            best.normal = hit->normal;
+        }
+    }
+    if (decals_.size() > 256) decals_.clear();
+    return decals_[&d] = best;
+}
+
 MeshHandle SceneView::PaintedMeshFor(const MeshRenderer& r, const PaintCanvas& canvas) {
     // The mesh in the canvas object's space: its offset and scale, then its object's place
     // relative to the canvas's object (rigid parts of a painted object keep theirs).
@@ -329,8 +356,9 @@ void SceneView::Draw(World& w, const FloatingJoystick* joystick) {
     for (Decal* d : w.FindObjectsOfType<Decal>()) {
         if (!d->enabled()) continue;
         DecalDraw dd;
-        dd.position = d->transform().position();
-        dd.normal = -d->transform().forward();
+        const DecalPlacement& at = PlacementOf(w, *d);
+        dd.position = at.position;
+        dd.normal = at.normal;
         dd.size = d->size;
         dd.color = d->color;
         if (d->material) {

@@ -18,6 +18,7 @@ class FloatingJoystick;
 class FigureRenderer;
 class MeshRenderer;
 class PaintCanvas;
+class Decal;
 class Animator;
 
 class SceneView {
@@ -35,6 +36,10 @@ private:
     MeshHandle MeshFor(const std::string& name);
     // The renderer's mesh with the canvas's texture coordinates, placed in the object's space.
     MeshHandle PaintedMeshFor(const MeshRenderer& r, const PaintCanvas& canvas);
+    struct DecalPlacement {
+        Vec3 from, position, normal;
+    };
+    const DecalPlacement& PlacementOf(World& w, const Decal& d);
     FigurePose PoseFor(const Animator* a, float time);
     void DrawUi(World& world, const FloatingJoystick* joystick);
 
@@ -56,6 +61,7 @@ private:
     std::map<const Texture*, TexEntry> textures_;
     std::map<std::string, MeshHandle> meshes_;
     std::map<std::string, MeshHandle> painted_;
+    std::map<const Decal*, DecalPlacement> decals_;
     MaterialHandle fallback_;
     bool ready_ = false;
 };
