@@ -111,14 +111,7 @@ public:
             }
     }
     MeshData Finish() {
-        for (size_t t = 0; t + 2 < m_.indices.size(); t += 3) {
-            const Vertex& a = m_.vertices[m_.indices[t]];
-            const Vertex& b = m_.vertices[m_.indices[t + 1]];
-            const Vertex& c = m_.vertices[m_.indices[t + 2]];
-            Vec3 n = Cross(b.position - a.position, c.position - a.position);
-            if (Dot(n, a.normal + b.normal + c.normal) < 0) std::swap(m_.indices[t + 1], m_.indices[t + 2]);
-        }
-        m_.ComputeBounds();
+        WindOutward(m_);
         return std::move(m_);
     }
     MeshData& data() { return m_; }
