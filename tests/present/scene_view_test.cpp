@@ -47,6 +47,14 @@ TEST_F(View, APaintedCarIsDrawnWithItsPaintAndItsOwnShape) {
               {"type": "PaintCanvas", "resolution": 32, "boxCenter": [0, 0.82, 0], "boxSize": [1.9, 1.2, 4.2]}]},
             {"name": "Plain", "position": [5, 0, 0], "components": [
               {"type": "MeshRenderer", "mesh": "car_body", "sharedMaterial": "CarRed"}]})");
+    // Unpainted, the car is drawn as it is, like any other.
+    const DrawList& clean = Draw();
+    ASSERT_EQ(clean.meshes.size(), 2u);
+    EXPECT_EQ(clean.meshes[0].mesh, clean.meshes[1].mesh);
+    EXPECT_FALSE(view.device().GetMaterial(clean.meshes[0].material)->painted);
+    auto* canvas = w->Find("/Car")->GetComponent<PaintCanvas>();
+    EXPECT_EQ(canvas->texture(), nullptr) << "no paint texture before the first paint";
+    canvas->Paint(Color{0, 1, 0, 1}, 0.5f, 0.7f, {0.95f, 0.8f, 0}, {1, 0, 0});
     const DrawList& first = Draw();
     ASSERT_EQ(first.meshes.size(), 2u);
     const MeshDraw painted = first.meshes[0], plain = first.meshes[1];
@@ -54,11 +62,13 @@ TEST_F(View, APaintedCarIsDrawnWithItsPaintAndItsOwnShape) {
     const MaterialDef* pm = view.device().GetMaterial(painted.material);
     const MaterialDef* qm = view.device().GetMaterial(plain.material);
     ASSERT_TRUE(pm && qm);
-    EXPECT_TRUE(pm->texture.IsValid()) << "paint over the car's colour, in one texture";
+    EXPECT_TRUE(pm->texture.IsValid() && pm->painted) << "the canvas laid over the car's colour";
+    EXPECT_EQ(pm->paintBase.r, 0.85f);
+    EXPECT_EQ(view.device().TextureSize(pm->texture).width, 32 * 3) << "the canvas itself, six faces in a 3 x 2 grid";
     EXPECT_FALSE(qm->texture.IsValid());
+    EXPECT_FALSE(qm->painted);
     EXPECT_EQ(qm->baseColor.r, 0.85f) << "the car's own red";
     // The paint's texture follows the canvas as it is painted.
-    auto* canvas = w->Find("/Car")->GetComponent<PaintCanvas>();
     uint32_t before = canvas->texture()->version;
     canvas->Paint(Color{0, 1, 0, 1}, 0.5f, 0.7f, {0.95f, 0.8f, 0}, {1, 0, 0});
     EXPECT_NE(canvas->texture()->version, before);

@@ -146,6 +146,37 @@ TEST_F(RenderGl, NearerMeshHidesAFartherOneWhateverTheOrder) {
     EXPECT_GT(ue.b, ue.r + 40);
 }
 
+// A painted surface: where the paint layer covers it, the paint; elsewhere the surface's colour.
+TEST_F(RenderGl, PaintLiesOverTheSurfacesOwnColour) {
+    TextureDef paint;
+    paint.width = 2;
+    paint.height = 1;
+    paint.filter = TextureFilter::Nearest;
+    paint.mipmaps = false;
+    paint.pixels = {30, 230, 40, 255, 0, 0, 0, 0};  // green paint on one half, none on the other
+    MaterialDef painted;
+    painted.texture = renderer.CreateTexture(paint);
+    painted.painted = true;
+    painted.paintBase = {0.9f, 0.1f, 0.1f};
+    MaterialHandle m = renderer.CreateMaterial(painted);
+    for (bool shadows : {true, false}) {
+        FrameDef f = Scene(Color::Black());
+        f.light.shadows = shadows;
+        renderer.BeginFrame(f);
+        renderer.DrawMesh(renderer.PrimitiveMesh(Primitive::Box), m, Mat4::TRS({0, 1, 0}, {}, {3, 2, 0.2f}));
+        renderer.EndFrame();
+        PixelImage img = renderer.ReadPixels();
+        Vec2 l, r;
+        ASSERT_TRUE(renderer.WorldToScreen({-0.75f, 1, -0.1f}, l));
+        ASSERT_TRUE(renderer.WorldToScreen({0.75f, 1, -0.1f}, r));
+        Rgb a = At(img, int(l.x), int(l.y)), b = At(img, int(r.x), int(r.y));
+        bool greenLeft = a.g > a.r;
+        Rgb green = greenLeft ? a : b, red = greenLeft ? b : a;
+        EXPECT_GT(green.g, green.r + 60) << "painted half: " << green.r << "," << green.g << "," << green.b;
+        EXPECT_GT(red.r, red.g + 60) << "bare half shows the surface's red: " << red.r << "," << red.g << "," << red.b;
+    }
+}
+
 TEST_F(RenderGl, ShadowDarkensTheFloorUnderABox) {
     MaterialHandle floor = renderer.CreateMaterial({{0.9f, 0.9f, 0.9f}});
     MaterialHandle box = renderer.CreateMaterial({{0.8f, 0.6f, 0.4f}});

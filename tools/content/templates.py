@@ -162,7 +162,7 @@ def t_car(turntable):
     car = obj("Car", [0, 0, 0], layer=CAR_LAYER, components=[
         {"type": "MeshRenderer", "mesh": "car_body", "sharedMaterial": "CarRed"},
         {"type": "BoxCollider", "size": CAR_BOX_SIZE, "center": CAR_BOX_CENTRE},
-        {"type": "PaintCanvas", "resolution": 128, "boxCenter": CAR_BOX_CENTRE, "boxSize": CAR_BOX_SIZE},
+        {"type": "PaintCanvas", "resolution": 96, "boxCenter": CAR_BOX_CENTRE, "boxSize": CAR_BOX_SIZE},
         {"type": "CarSpray", "isRotate": turntable, "sprayColor": [0.1, 0.9, 0.3, 1],
          "arrow": ref("~/Stand/Turntable/Car/ArrowHolder/Arrow"), "damageTrigger": ref("~", "BoxCollider"),
          "damgePos": ref("~/Stand/Turntable/Car/Marker", "ParticleSystem")}],

@@ -231,27 +231,11 @@ MaterialHandle SceneView::MaterialFor(const Material* m, const std::shared_ptr<T
     d.transparent = m->shader == "transparent" || base.a < 0.999f;
     if (auto t = m->GetTexture("_MainTex")) d.texture = TextureFor(t);
     if (overlay) {
-        overlay->EnsureDrawn();
-        // Painted objects: the paint over the material's colour, in one texture.
-        auto comp = std::make_shared<Texture>(overlay->name + " composite", overlay->width, overlay->height);
-        for (size_t i = 0; i + 3 < overlay->rgba.size(); i += 4) {
-            float a = overlay->rgba[i + 3] / 255.f;
-            for (int c = 0; c < 3; ++c) {
-                float b = (c == 0 ? base.r : c == 1 ? base.g : base.b);
-                comp->rgba[i + c] = static_cast<uint8_t>(std::clamp((b * (1 - a) + overlay->rgba[i + c] / 255.f * a) * 255.f, 0.f, 255.f));
-            }
-            comp->rgba[i + 3] = 255;
-        }
-        if (e.composite.IsValid()) device_.UpdateTexture(e.composite, 0, 0, comp->width, comp->height, comp->rgba.data());
-        else {
-            TextureDef td;
-            td.width = comp->width;
-            td.height = comp->height;
-            td.pixels = comp->rgba;
-            td.mipmaps = false;
-            e.composite = device_.CreateTexture(td);
-        }
-        d.texture = e.composite;
+        // Painted objects: the paint canvas itself is the texture, laid over the material's
+        // colour by the painted shader (the canvas's alpha is the paint's cover).
+        d.texture = TextureFor(overlay);
+        d.painted = true;
+        d.paintBase = Color{base.r, base.g, base.b, 1};
         d.baseColor = Color{1, 1, 1, base.a};
     }
     if (e.handle.IsValid()) device_.UpdateMaterial(e.handle, d);
@@ -311,6 +295,7 @@ void SceneView::Draw(World& w, const FloatingJoystick* joystick) {
         if (!r->enabled()) continue;
         PaintCanvas* pc = r->gameObject().GetComponent<PaintCanvas>();
         if (!pc) pc = r->paintCanvas.Get();
+        if (pc && !pc->texture()) pc = nullptr;  // nothing painted yet: drawn as it is
         MaterialHandle mh = MaterialFor(r->drawnMaterial(), pc ? pc->texture() : nullptr);
         if (pc) {
             // The painted mesh is already placed in the canvas object's space.

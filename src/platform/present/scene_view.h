@@ -48,7 +48,6 @@ private:
         uint32_t version = ~0u;
         uint32_t overlayVersion = ~0u;
         std::weak_ptr<Texture> overlaySource;
-        TextureHandle composite;
     };
     struct TexEntry {
         TextureHandle handle;

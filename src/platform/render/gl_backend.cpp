@@ -84,8 +84,10 @@ struct Program {
 struct LitProgram {
     Program p;
     GLint viewProj = -1, lightViewProj = -1, normalOffset = -1, baseColor = -1, emissive = -1, unlit = -1,
-          shadowStrength = -1, shadowTexel = -1, lightDir = -1, lightColor = -1, sky = -1, ground = -1, cameraPos = -1;
+          shadowStrength = -1, shadowTexel = -1, lightDir = -1, lightColor = -1, sky = -1, ground = -1, cameraPos = -1,
+          paintBase = -1;
     void Cache() {
+        paintBase = p.Loc("uPaintBase");
         viewProj = p.Loc("uViewProj");
         lightViewProj = p.Loc("uLightViewProj");
         normalOffset = p.Loc("uNormalOffset");
@@ -468,7 +470,8 @@ private:
     }
 
     bool BuildLit(int v, std::string& error) {
-        std::string defines = std::string((v & 1) ? "#define TEXTURED\n" : "") + ((v & 2) ? "#define SHADOWED\n" : "");
+        std::string defines = std::string((v & 1) ? "#define TEXTURED\n" : "") + ((v & 2) ? "#define SHADOWED\n" : "") +
+                              ((v & 4) ? "#define PAINTED\n" : "");
         if (!Build(lit_[v].p, glsl::kLitVertex, glsl::kLitFragment, "lit", error, defines)) {
             if (lit_[v].p.id) glDeleteProgram(lit_[v].p.id);
             lit_[v].p.id = 0;
@@ -572,6 +575,7 @@ private:
 
     void BuildMeshBatches(const DrawList& list, bool shadows, FrameStats& stats) {
         opaque_.clear();
+        paintedThisFrame_ = false;
         transparent_.clear();
         shadowBatches_.clear();
         instances_.clear();
@@ -634,6 +638,7 @@ private:
                 b.meshGpu = meshGpu;
                 b.material = &mat->def;
                 b.textureGpu = res_->textures.Get(mat->def.texture) ? TextureGpu(mat->def.texture) : 0;
+                paintedThisFrame_ |= b.textureGpu && mat->def.painted;
                 b.firstInstance = int(instances_.size());
                 b.depth = it.depth;
                 out.push_back(b);
@@ -695,7 +700,10 @@ private:
         Vec3 toLight = -l.direction.Normalized();
         if (toLight.LengthSq() == 0) toLight = {0, 1, 0};
         float a = l.ambientIntensity;
-        for (int v = shadows ? 2 : 0; v < (shadows ? 4 : 2); ++v) {
+        for (int v = 0; v < 8; ++v) {
+            // The frame's variants: shadowed or not as the frame is; painted ones only once a
+            // painted object has asked for theirs.
+            if (bool(v & 2) != shadows || ((v & 4) && !paintedThisFrame_)) continue;
             const LitProgram* lp = Lit(v);
             if (!lp) continue;
             const LitProgram& p = *lp;
@@ -723,7 +731,9 @@ private:
         const LitProgram* program = nullptr;
         int cull = -1;
         for (const Batch& b : batches) {
-            const LitProgram* want = Lit((b.textureGpu ? 1 : 0) + (shadows ? 2 : 0));
+            bool painted = b.textureGpu && b.material->painted;
+            int variant = (b.textureGpu ? 1 : 0) + (shadows ? 2 : 0) + (painted ? 4 : 0);
+            const LitProgram* want = Lit(variant);
             if (!want) continue;
             if (want != program) {
                 glUseProgram(want->p.id);
@@ -736,6 +746,8 @@ private:
                             m.baseColor.a);
                 glUniform3f(program->emissive, Linear(m.emissive.r), Linear(m.emissive.g), Linear(m.emissive.b));
                 glUniform1f(program->unlit, m.unlit ? 1.0f : 0.0f);
+                if (painted)
+                    glUniform3f(program->paintBase, Linear(m.paintBase.r), Linear(m.paintBase.g), Linear(m.paintBase.b));
                 if (b.textureGpu) glBindTexture(GL_TEXTURE_2D, b.textureGpu);
                 int wantCull = m.doubleSided ? 0 : 1;
                 if (wantCull != cull) {
@@ -893,8 +905,9 @@ private:
         uint32_t draw;
     };
 
-    LitProgram lit_[4];  // [textured + 2 * shadowed]
-    bool litFailed_[4] = {};
+    LitProgram lit_[8];  // [textured + 2 * shadowed + 4 * painted]
+    bool paintedThisFrame_ = false;  // a batch of this frame draws a painted material
+    bool litFailed_[8] = {};
     Program shadow_, sprite_, ui_;
     GLint shadowLightViewProj_ = -1, spriteViewProj_ = -1, uiViewport_ = -1;
 

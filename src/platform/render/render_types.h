@@ -66,6 +66,10 @@ struct MaterialDef {
     bool transparent = false;       // alpha blended, drawn after opaque things, back to front
     bool doubleSided = false;
     bool castShadows = true;
+    // Painted: `texture` is a paint layer (its alpha is the paint's cover) laid over `paintBase`,
+    // the colour of the surface under it; baseColor should then be white.
+    bool painted = false;
+    Color paintBase = Color::White();
 };
 
 enum class FillType { None, Horizontal, Vertical, Radial, Radial90, Radial180 };

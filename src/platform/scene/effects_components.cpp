@@ -133,6 +133,14 @@ bool PaintCanvas::Paint(const PaintBrush& brush, Vec3 worldPoint, Vec3 worldNorm
 }
 
 void PaintCanvas::Awake() {
+    // The texture is made with the first paint: most cars are never sprayed.
+    texture_.reset();
+    mask_.clear();
+    painted_ = 0;
+    std::fill(std::begin(facePainted_), std::end(facePainted_), 0);
+}
+
+void PaintCanvas::Allocate() {
     int res = std::clamp(resolution, 8, 1024);
     // Six faces in a 3 x 2 grid of squares.
     texture_ = std::make_shared<Texture>(gameObject().name + " paint", res * 3, res * 2, Color::Clear());
@@ -144,7 +152,7 @@ void PaintCanvas::Awake() {
 bool PaintCanvas::Paint(Color color, float size, float hardness, Vec3 worldPoint, Vec3 worldNormal) {
     // How far below the top edge a side's hit counts toward the top, as a share of its drop.
     constexpr float kDrift = 0.35f;
-    if (!texture_) Awake();
+    if (!texture_) Allocate();
     Transform& t = transform();
     Vec3 lp = t.InverseTransformPoint(worldPoint);
     Vec3 ln = t.InverseTransformDirection(worldNormal);

@@ -108,10 +108,12 @@ public:
     // Fraction of texels painted so far (0..1), over the whole canvas or over one face.
     float Coverage() const;
     float FaceCoverage(int face) const;
+    // The paint texture: none until the first paint lands.
     const std::shared_ptr<Texture>& texture() const { return texture_; }
     void Awake() override;
 
 private:
+    void Allocate();
     bool PaintDisc(const CanvasSpot& spot, float radius, float worldU, float worldV, Color color, float hardness);
     std::shared_ptr<Texture> texture_;
     int painted_ = 0;
