@@ -153,7 +153,20 @@ class Level:
                                 ("SkirtingFar", [0, 0.07, d - 0.03], [self.w, 0.14, 0.06])):
             deco.append(mesh(name, "box", "Skirting", pos, size, cast=False))
         if self.kind == "Painting":
-            deco.append(mesh("Runner", "plane", "Runner", [0, 0.012, d / 2 - 1], [2.2, 1, d - 5], cast=False))
+            # The runner stops short of any inner wall across the middle of the room.
+            half, pieces = 1.1, [(1.5, d - 3.5)]
+            for c in self.children:
+                if not c["name"].startswith("Partition"):
+                    continue
+                (cx, _, cz), (sx, _, sz) = c["position"], c["scale"]
+                if abs(cx) - sx / 2 >= half:
+                    continue
+                z0, z1 = cz - sz / 2 - 0.3, cz + sz / 2 + 0.3
+                pieces = [q for a, b in pieces for q in ((a, min(b, z0)), (max(a, z1), b))]
+            pieces = [(a, b) for a, b in pieces if b - a > 0.5]
+            for i, (a, b) in enumerate(pieces):
+                deco.append(mesh("Runner" + ("%d" % i if i else ""), "plane", "Runner", [0, 0.012, (a + b) / 2],
+                                 [2.2, 1, b - a], cast=False))
             for name, x in (("RailL", -w + 0.03), ("RailR", w - 0.03)):
                 deco.append(mesh(name, "box", "Frame", [x, 2.75, d / 2], [0.05, 0.05, d], cast=False))
         elif self.kind == "Museum":

@@ -350,7 +350,7 @@ def t_lift():
             mesh("Lamp", "box", "Lamp", [0, 3.05, -1.55], [1.2, 0.2, 0.1], cast=False),
             obj("DoorL", [-1.5, 0, -1.5], children=[mesh("Leaf", "box", "Door", [0.75, 1.5, 0], [1.5, 3.0, 0.08])]),
             obj("DoorR", [1.5, 0, -1.5], children=[mesh("Leaf", "box", "Door", [-0.75, 1.5, 0], [1.5, 3.0, 0.08])]),
-            obj("ExitSpot", [0, 0.02, -5.5], children=[mesh("Ring", "plane", "ExitSpot", [0, 0, 0], [1.6, 1, 1.6],
+            obj("ExitSpot", [0, 0.02, -5.5], children=[mesh("Ring", "cylinder", "ExitSpot", [0, 0, 0], [1.8, 0.02, 1.8],
                                                              cast=False)]),
             arrow([0, 3.6, -1.0]),
         ])
@@ -376,7 +376,7 @@ def t_getaway():
         {"type": "BoxCollider", "size": [1.6, 2.4, 0.15], "center": [dx, 1.2, 0]}],
         children=[mesh("Bars", "box", "Gate", [dx, 1.2, 0], [1.6, 2.4, 0.12])])
     gate = obj("Gate", [0, 0, 4.2], children=[leaf("LeafL", -1.6, 0.8), leaf("LeafR", 1.6, -0.8)])
-    spot = obj("ExitSpot", [0, 0.02, -6.5], children=[mesh("Ring", "plane", "ExitSpot", [0, 0, 0], [1.6, 1, 1.6],
+    spot = obj("ExitSpot", [0, 0.02, -6.5], children=[mesh("Ring", "cylinder", "ExitSpot", [0, 0, 0], [1.8, 0.02, 1.8],
                                                             cast=False)])
     return obj("GetawayBay", children=[car, gate, spot])
 
