@@ -1,5 +1,6 @@
 // The game in a window: SDL2 window, OpenGL drawing, input to the UI first and then to the
-// floating joystick, sound through the audio device, frames paced at the game's target rate.
+// floating joystick, sound through the audio device, frames paced by the display's vsync (or at
+// the game's target rate without it), bodies and camera drawn between their physics steps.
 // Also the two tools that need drawing: --screenshot and --bench-frames.
 #include "app/windowed.h"
 
@@ -30,6 +31,7 @@
 #include "platform/scene/services.h"
 #include "platform/ui/event_system.h"
 #include "platform/ui/ui.h"
+#include "platform/window/frame_pacer.h"
 #include "platform/window/window.h"
 
 using namespace engine;
@@ -49,6 +51,7 @@ int OpenWindow(const Options& o, Window& win, bool hidden) {
     d.width = o.width;
     d.height = o.height;
     d.hidden = hidden;
+    d.vsync = !hidden;  // play is paced by the display; pictures and measurements are not
     d.mode = hidden ? WindowMode::Real : WindowMode::Auto;
     if (!win.Open(d)) {
         std::cerr << "havoc: " << win.Error() << "\n";
@@ -242,6 +245,7 @@ int RunWindowed(const Options& o, const char* argv0) {
         else plain.Stop();
         return 1;
     }
+    FramePacer pacer(win.Gl().vsync, win.Gl().refreshHz);
     auto last = Clock::now();
     while (!win.QuitRequested() && !w.QuitRequested()) {
         auto frameStart = Clock::now();
@@ -249,7 +253,7 @@ int RunWindowed(const Options& o, const char* argv0) {
         // process that was stopped for an hour does not fast-forward its timers).
         float real = std::chrono::duration<float>(frameStart - last).count();
         last = frameStart;
-        float step = std::min(real, 0.1f), realStep = std::min(real, 0.25f);
+        float step = std::min(static_cast<float>(pacer.FrameTime(real)), 0.1f), realStep = std::min(real, 0.25f);
         if (play) {
             if (!play->StepFrame(step, realStep)) break;
         } else {
@@ -263,8 +267,9 @@ int RunWindowed(const Options& o, const char* argv0) {
         }
         view.Draw(w, &InputAxesInstance().Joystick());
         win.SwapBuffers();
-        int fps = w.time().targetFrameRate;
-        if (fps > 0) std::this_thread::sleep_until(frameStart + std::chrono::microseconds(1000000 / fps));
+        double wait = pacer.SleepAfter(std::chrono::duration<double>(Clock::now() - frameStart).count(),
+                                       w.time().targetFrameRate);
+        if (wait > 0) std::this_thread::sleep_for(std::chrono::duration<double>(wait));
     }
     view.Shutdown();
     if (play) return play->Finish();

@@ -11,6 +11,7 @@
 #include "platform/render/procedural_textures.h"
 #include "platform/scene/animation_components.h"
 #include "platform/scene/effects_components.h"
+#include "platform/scene/motion_smoothing.h"
 #include "platform/scene/physics_components.h"
 #include "platform/scene/render_components.h"
 #include "platform/ui/ui_draw_list.h"
@@ -227,6 +228,9 @@ FigurePose SceneView::PoseFor(const Animator* a, float time) {
 
 void SceneView::Draw(World& w, const FloatingJoystick* joystick) {
     if (!ready_) return;
+    // Bodies and the camera are drawn between their last two physics steps.
+    MotionSmoothing& smooth = MotionSmoothing::Of(w);
+    smooth.BeginDraw();
     FrameDef frame;
     if (Camera* cam = Camera::Main(w)) {
         Vec3 shake{}, shakeRot{};
@@ -234,8 +238,8 @@ void SceneView::Draw(World& w, const FloatingJoystick* joystick) {
             shake = s->currentOffset();
             shakeRot = s->currentRotationOffset();
         }
-        frame.camera.position = cam->transform().position() + shake;
-        frame.camera.rotation = cam->transform().rotation() * Quat::Euler(shakeRot);
+        frame.camera.position = smooth.DrawPosition(cam->transform()) + shake;
+        frame.camera.rotation = smooth.DrawRotation(cam->transform()) * Quat::Euler(shakeRot);
         frame.camera.fovY = cam->fieldOfView;
         frame.camera.nearZ = cam->nearClip;
         frame.camera.farZ = cam->farClip;
@@ -252,7 +256,7 @@ void SceneView::Draw(World& w, const FloatingJoystick* joystick) {
     for (MeshRenderer* r : w.FindObjectsOfType<MeshRenderer>()) {
         if (!r->enabled()) continue;
         PaintCanvas* pc = r->gameObject().GetComponent<PaintCanvas>();
-        Mat4 model = r->transform().localToWorldMatrix() * Mat4::TRS(r->meshOffset, Quat::Identity(), r->meshScale);
+        Mat4 model = smooth.DrawMatrix(r->transform()) * Mat4::TRS(r->meshOffset, Quat::Identity(), r->meshScale);
         MaterialHandle mh = MaterialFor(r->drawnMaterial(), pc ? pc->texture() : nullptr);
         device_.DrawMesh(pc ? MeshFor("paintbox") : MeshFor(r->mesh), mh, model);
     }
@@ -266,12 +270,12 @@ void SceneView::Draw(World& w, const FloatingJoystick* joystick) {
         st.hat = f->style == "guard" ? FigureHat::GuardHat : (f->hat ? FigureHat::Cap : FigureHat::None);
         st.size = f->height / 1.8f;
         Transform& tr = f->transform();
-        Mat4 root = Mat4::TRS(tr.position(), tr.rotation(), Vec3::One());
+        Mat4 root = Mat4::TRS(smooth.DrawPosition(tr), smooth.DrawRotation(tr), Vec3::One());
         device_.DrawFigure(st, PoseFor(f->gameObject().GetComponent<Animator>(), t), root);
     }
     for (ParticleSystem* ps : w.FindObjectsOfType<ParticleSystem>()) {
         if (ps->particles().empty()) continue;
-        Vec3 origin = ps->worldSpace ? Vec3{} : ps->transform().position();
+        Vec3 origin = ps->worldSpace ? Vec3{} : smooth.DrawPosition(ps->transform());
         bool emoji = ps->picture.rfind("emoji:", 0) == 0;
         for (const auto& p : ps->particles()) {
             float life = p.lifetime > 0 ? p.age / p.lifetime : 1;
