@@ -18,6 +18,7 @@
 
 #include "app/headless.h"
 #include "app/options.h"
+#include "app/screens.h"
 #include "app/play_session.h"
 #include "app/session.h"
 #include "app/window_input.h"
@@ -93,12 +94,22 @@ int RunScreenshot(const Options& o, const char* argv0) {
     Session plain;
     World* w = StartGame(so, argv0, !o.autoplay.empty(), nullptr, {}, play, plain);
     if (!w) return 1;
+    if (!o.screen.empty()) {
+        // A staged screen is pictured as soon as it is up.
+        std::string err;
+        if (!StageScreen(*w, *GameScreenByName(o.screen), err)) {
+            std::cerr << "havoc: cannot show the " << o.screen << " screen: " << err << "\n";
+            if (play) play->Stop();
+            else plain.Stop();
+            return 1;
+        }
+    }
     SceneView view;
     if (!view.Init(&win)) {
         std::cerr << "havoc: " << view.device().Error() << "\n";
         return 1;
     }
-    while (w->time().time + 1e-9 < o.screenshotAt && !w->QuitRequested()) {
+    while (o.screen.empty() && w->time().time + 1e-9 < o.screenshotAt && !w->QuitRequested()) {
         if (play) {
             if (!play->StepFrame()) break;
             w = &play->world();
@@ -117,7 +128,8 @@ int RunScreenshot(const Options& o, const char* argv0) {
         std::cerr << "havoc: could not write " << o.screenshot << "\n";
         return 1;
     }
-    std::cout << "Screenshot at " << o.screenshotAt << " s written to " << o.screenshot << "\n";
+    if (o.screen.empty()) std::cout << "Screenshot at " << o.screenshotAt << " s written to " << o.screenshot << "\n";
+    else std::cout << "Screenshot of the " << o.screen << " screen written to " << o.screenshot << "\n";
     return 0;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,8 @@ struct PacedCase {
     std::vector<double> measuredMs;
     std::vector<double> expectedMs;  // game time given to each frame
 };
+
+void PrintTo(const PacedCase& c, std::ostream* os) { *os << c.name; }
 
 class PacedFrames : public ::testing::TestWithParam<PacedCase> {};
 

@@ -119,16 +119,6 @@ TextAlign AlignOf(TextAnchor a) {
 
 }  // namespace
 
-float FovForArea(float fovY, const PlayArea& area) {
-    // Levels are laid out for a 9:16 view; a taller screen keeps its width in view and shows
-    // more above and below instead of cutting the sides off.
-    constexpr float kDesignAspect = 9.f / 16.f;
-    float aspect = area.height > 0 ? float(area.width) / float(area.height) : kDesignAspect;
-    if (!(aspect > 0) || aspect >= kDesignAspect || !(fovY > 0) || fovY >= 179) return fovY;
-    float half = std::atan(std::tan(fovY * 0.5f * kDeg2Rad) * kDesignAspect / aspect);
-    return std::min(2 * half * kRad2Deg, 120.f);
-}
-
 bool SceneView::Init(Window* window, const RenderDef& def) {
     if (!device_.Init(window, def)) return false;
     font_ = device_.LoadFont(DefaultFontPaths(false));
@@ -250,7 +240,8 @@ void SceneView::Draw(World& w, const FloatingJoystick* joystick) {
         }
         frame.camera.position = smooth.DrawPosition(cam->transform()) + shake;
         frame.camera.rotation = smooth.DrawRotation(cam->transform()) * Quat::Euler(shakeRot);
-        frame.camera.fovY = FovForArea(cam->fieldOfView, device_.CurrentPlayArea());
+        PlayArea area = device_.CurrentPlayArea();
+        frame.camera.fovY = cam->FieldOfViewFor(float(area.width) / float(std::max(1, area.height)));
         frame.camera.nearZ = cam->nearClip;
         frame.camera.farZ = cam->farClip;
         frame.clearColor = cam->backgroundColor;

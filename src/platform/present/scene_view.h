@@ -18,10 +18,6 @@ class FloatingJoystick;
 class FigureRenderer;
 class Animator;
 
-// The vertical field of view to draw a camera of `fovY` degrees with in `area`: the same, or
-// wider on screens taller than 9:16 so the width the levels are designed for stays in view.
-float FovForArea(float fovY, const PlayArea& area);
-
 class SceneView {
 public:
     bool Init(Window* window, const RenderDef& def = {});

@@ -126,10 +126,7 @@ struct Builder {
         float ppu = img.pixelsPerUnitMultiplier > 0 && std::isfinite(img.pixelsPerUnitMultiplier)
                         ? img.pixelsPerUnitMultiplier
                         : 1.f;
-        const Sprite* sp = PaintedFor(img, rect, layoutScale, ppu);
-        std::shared_ptr<Texture> tex = sp ? sp->texture : nullptr;
-        UiUv uv;
-        if (sp) sp->GetUv(uv.u0, uv.v0, uv.u1, uv.v1);
+        const Sprite* sp = img.sprite.get();
         UiRect r = rect;
         if (img.preserveAspect && sp && img.type != ImageType::Sliced && sp->width() > 0 && sp->height() > 0 &&
             r.width > 0 && r.height > 0) {
@@ -140,6 +137,10 @@ struct Builder {
             r.x = c.x - r.width * 0.5f;
             r.y = c.y - r.height * 0.5f;
         }
+        sp = PaintedFor(img, r, layoutScale, ppu);
+        std::shared_ptr<Texture> tex = sp ? sp->texture : nullptr;
+        UiUv uv;
+        if (sp) sp->GetUv(uv.u0, uv.v0, uv.u1, uv.v1);
         const GameObject* src = &img.gameObject();
         if (img.type == ImageType::Filled) {
             float amount = std::isfinite(img.fillAmount) ? Clamp01(img.fillAmount) : 0.f;
