@@ -59,6 +59,14 @@ def level_label():
     return label
 
 
+def tip():
+    """The tip under the play area: what to do before the alarm, and after it (PhaseTip)."""
+    label = ui_text("Tip", ui_rect((0.5, 0), (0.5, 0), (0, 260), (1000, 90)), "Walk into the glowing zones!", 46)
+    label["components"].append({"type": "PhaseTip", "beforeAlarm": "Walk into the glowing zones!",
+                                "afterAlarm": "Run to the exit!"})
+    return label
+
+
 def call(target, operation, component=None, argument=None):
     c = {"target": ref(target), "operation": operation}
     if component:
@@ -118,7 +126,11 @@ def t_ui():
         # The top row: the pause button in the corner, the level beside it, the money box on the
         # right; a long level number shrinks to fit rather than run under the money box.
         level_label(),
-        ui_text("Tip", ui_rect((0.5, 0), (0.5, 0), (0, 260), (1000, 90)), "Walk into the glowing zones!", 46),
+        tip(),
+        # Points the way to the open exit from the screen edge while the exit is out of view
+        # (placed and turned by the exit's ExitMarker).
+        ui("ExitArrow", ui_rect((0.5, 0.5), (0.5, 0.5), (0, 0), (120, 120)), [ui_image((0.35, 1.0, 0.5, 1), "arrow")],
+           active=False),
     ])
     coin_bg = ui("CoinBG", ui_rect((1, 1), (1, 1), (-40, -60), (340, 120), (1, 1)),
                  [ui_box((0.1, 0.1, 0.15, 0.65), 60)], [
