@@ -118,7 +118,7 @@ def t_ui():
                 (1, 0.85, 0.3, 1)),
         ui_text("Hint", ui_rect((0.5, 1), (0.5, 1), (0, -480), (1000, 90)), "Wreck the art. Dodge the guards.", 48),
         # Above the settings rows on every screen, from the squat tablet to the tall phones.
-        ui_button("TapToStart", ui_rect((0.5, 0), (0.5, 0), (0, 560), (700, 180)), "TAP TO START",
+        ui_button("TapToStart", ui_rect((0.5, 0), (0.5, 0), (0, 400), (680, 160)), "TAP TO START",
                   (1.0, 0.45, 0.25, 1), [call(gm, "OnTapToStart", "GameManager")], 72),
         settings_row,
     ])
