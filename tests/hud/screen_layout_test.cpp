@@ -60,6 +60,13 @@ TEST_P(ScreenLayout, FitsEveryWindowShape) {
         EXPECT_EQ(ui->levelCounter->text, "Level 1234");
         EXPECT_EQ(ui->moneyText->text, "999K");
     }
+    if (c.screen == GameScreen::GameOver) {
+        EXPECT_TRUE(ui->gameoverPanel->activeInHierarchy());
+    }
+    if (c.screen == GameScreen::Pause) {
+        GameObject* overlay = world().Find("/Canvas/Pause");
+        EXPECT_TRUE(overlay && overlay->activeInHierarchy()) << "the pause overlay is up";
+    }
     if (c.screen >= GameScreen::Complete0 && c.screen <= GameScreen::Complete3) {
         EXPECT_EQ(LitStars(), int(c.screen) - int(GameScreen::Complete0));
     }
