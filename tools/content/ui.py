@@ -53,7 +53,7 @@ def ui_button(name, rect, label, colour, calls, label_size=56, radius=None, acti
 
 
 def level_label():
-    label = ui_text("LevelLabel", ui_rect((0, 1), (0, 1), (190, -120), (490, 110), (0, 0.5)), "Level ", 72,
+    label = ui_text("LevelLabel", ui_rect((0, 1), (0, 1), (190, -120), (480, 110), (0, 0.5)), "Level ", 72,
                     align="MiddleLeft")
     label["components"][1].update({"bestFit": True, "bestFitMinSize": 36, "bestFitMaxSize": 72})
     return label
@@ -132,10 +132,11 @@ def t_ui():
         ui("ExitArrow", ui_rect((0.5, 0.5), (0.5, 0.5), (0, 0), (120, 120)), [ui_image((0.35, 1.0, 0.5, 1), "arrow")],
            active=False),
     ])
-    coin_bg = ui("CoinBG", ui_rect((1, 1), (1, 1), (-40, -60), (340, 120), (1, 1)),
+    # The figure keeps clear of the box's rounded right end, "999K" included.
+    coin_bg = ui("CoinBG", ui_rect((1, 1), (1, 1), (-40, -60), (360, 120), (1, 1)),
                  [ui_box((0.1, 0.1, 0.15, 0.65), 60)], [
         ui("Money", ui_rect((0, 0.5), (0, 0.5), (62, 0), (92, 92)), [ui_image((1, 1, 1, 1), "coin")]),
-        ui_text("MoneyText", ui_rect((0, 0), (1, 1), (60, 0), (-120, 0)), "0", 70, align="MiddleCenter"),
+        ui_text("MoneyText", ui_rect((0, 0), (1, 1), (48, 0), (-144, 0)), "0", 70, align="MiddleCenter"),
     ])
     burst = ui("MoneyBurst", ui_rect((0.5, 0.5), (0.5, 0.5), (0, 150), (10, 10)), children=coins)
     # The result panels cover the HUD: presses and the key focus stay on their own buttons.
