@@ -59,6 +59,33 @@ TEST(FramePacer, SnappedGameTimeKeepsUpWithRealTime) {
     }
 }
 
+// A display that refreshes a little slower than the whole rate it reports (59.94 Hz shown as
+// 60), its frames stamped with a noisy clock: every frame's game time stays within 1 % of the
+// display's real interval (no long catch-up frame every few seconds) and game time keeps up.
+class OffRateDisplay : public ::testing::TestWithParam<int> {};
+
+TEST_P(OffRateDisplay, GameTimeIsEvenAndKeepsUpWithRealTime) {
+    const int hz = GetParam();
+    const double realPeriod = 1.0 / (hz * 0.999);
+    FramePacer pacer(true, hz);
+    double stamp = 0, real = 0, game = 0;
+    for (int i = 1; i <= 3000; ++i) {
+        const double next = i * realPeriod + ((i * 7919) % 13 - 6) * 0.00004;  // up to 0.24 ms early or late
+        const double measured = next - stamp;
+        stamp = next;
+        const double given = pacer.FrameTime(measured);
+        real += measured;
+        game += given;
+        if (i > 300) {
+            EXPECT_NEAR(given, realPeriod, 0.01 * realPeriod) << "frame " << i << " at " << hz << " Hz";
+        }
+        ASSERT_LT(std::fabs(game - real), 0.25 / hz) << "frame " << i << " at " << hz << " Hz";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(DisplayRates, OffRateDisplay, ::testing::Values(60, 90, 120, 144),
+                         [](const ::testing::TestParamInfo<int>& i) { return "At" + std::to_string(i.param) + "Hz"; });
+
 TEST(FramePacer, WithoutVsyncFramesAreHeldToTheTargetRate) {
     FramePacer pacer(false, 60);
     EXPECT_FALSE(pacer.VsyncPaced());

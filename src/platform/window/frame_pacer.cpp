@@ -1,5 +1,6 @@
 #include "platform/window/frame_pacer.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/base/log.h"
@@ -12,6 +13,12 @@ namespace {
 constexpr double kSnapShare = 0.2;
 // Frames in a row shorter than half a refresh that show the swap does not wait for it.
 constexpr int kTooFastFrames = 10;
+// The carry a display's clock noise leaves stays well inside this share of a refresh. A carry
+// beyond it comes from a display running a little off the rate it reports (59.94 Hz reported
+// as 60): that part of it is handed out a share a frame, so game time keeps up with real time
+// in frames that differ by a fraction of a percent, never in one long frame every few seconds.
+constexpr double kQuietCarryShare = 0.1;
+constexpr double kCarryHandOut = 0.25;
 }  // namespace
 
 FramePacer::FramePacer(bool vsync, int refreshHz)
@@ -39,7 +46,10 @@ double FramePacer::FrameTime(double measured) {
     }
     double snapped = intervals * period_;
     carry_ = total - snapped;
-    return snapped;
+    const double quiet = kQuietCarryShare * period_;
+    const double excess = carry_ - std::clamp(carry_, -quiet, quiet);
+    carry_ -= kCarryHandOut * excess;
+    return snapped + kCarryHandOut * excess;
 }
 
 double FramePacer::SleepAfter(double work, int targetFps) const {

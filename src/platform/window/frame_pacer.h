@@ -2,9 +2,10 @@
 // frames and each frame's game time is the measured frame time snapped to a whole number of
 // refresh intervals (the clock's jitter would otherwise show as uneven motion on an even
 // display); the little that snapping leaves out is carried to the next frame, so game time
-// never drifts from real time. Where there is no vsync (or a driver claims it but frames come
-// faster than the display refreshes, as on a virtual display), frames are held to the game's
-// target rate by sleeping.
+// never drifts from real time; a display a little off its reported rate has the difference
+// spread evenly over its frames. Where there is no vsync (or a driver claims it but frames
+// come faster than the display refreshes, as on a virtual display), frames are held to the
+// game's target rate by sleeping.
 //
 //   FramePacer pacer(window.Gl().vsync, window.Gl().refreshHz);
 //   each frame: double dt = pacer.FrameTime(measuredSeconds);  ... step, draw, swap ...
