@@ -160,7 +160,7 @@ TEST_F(HeadlessAudio, GlobalPauseHoldsSourcesWhereTheyWere) {
     for (int i = 0; i < 32; ++i) device->Update(kDt);  // a is half way
     device->SetPaused(true);
     EXPECT_TRUE(device->IsPaused());
-    device->Play(b);  // started during the pause: waits at the start
+    device->Play(b);                                    // started during the pause: waits at the start
     for (int i = 0; i < 640; ++i) device->Update(kDt);  // 10 s of paused game
     EXPECT_TRUE(device->IsPlaying(a));
     EXPECT_TRUE(device->IsPlaying(b));

@@ -59,7 +59,6 @@ std::string IntegrityOf(const std::string& path) {
     return verdict;
 }
 
-
 class PrefsFileTest : public ::testing::Test {
 protected:
     void SetUp() override {

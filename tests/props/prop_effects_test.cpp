@@ -187,7 +187,8 @@ TEST_F(PropEffects, EachSplashTakesAPatternAndColourOfItsOwn) {
     for (int i = 0; i < 8; ++i)
         objects += std::string(i ? ", " : "") + R"({"name": "S)" + std::to_string(i) + R"(", "components": [
           {"type": "Decal", "material": "SplashMat"},
-          {"type": "Splash", "Effect": {"ref": "/S)" + std::to_string(i) + R"("},
+          {"type": "Splash", "Effect": {"ref": "/S)" +
+                   std::to_string(i) + R"("},
            "MainColor": [[1, 0, 0, 1], [0, 1, 0, 1], [0, 0, 1, 1], [1, 1, 0, 1]],
            "m_Texture": ["splatA", "splatB", "splatC", "splatD"]}]})";
     auto shared = std::make_shared<engine::Material>();
