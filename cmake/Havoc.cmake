@@ -2,6 +2,11 @@
 
 # Designated initialisers are how named tween arguments are written, so partial ones are fine.
 set(HAVOC_WARNINGS -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
+# Every target of ours compiles with HAVOC_WARNINGS, so this turns any warning in our code into an
+# error with GCC and with clang alike; third-party headers come in as system headers and stay quiet.
+if(HAVOC_WERROR)
+  list(APPEND HAVOC_WARNINGS -Werror)
+endif()
 if(HAVOC_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
