@@ -97,6 +97,9 @@ function(havoc_test name)
   target_include_directories(test_${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(test_${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main)
   havoc_use_pch(test_${name} havoc_pch_test ${ARG_LIBS})
-  gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 120
+  # NO_PRETTY_VALUES: ctest lists each case under its GoogleTest name (the suites' name generators
+  # say what a case tests), not with the printed parameter glued on, which for a struct is its raw
+  # bytes, pointers included, different on every run.
+  gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES
                        PROPERTIES LABELS "${name};${ARG_LABELS}" TIMEOUT 600)
 endfunction()
