@@ -120,7 +120,7 @@ void WindowInput::Handle(World& w, const WindowEvent& e) {
         case WindowEventType::TextInput: DispatchUiText(w, e.text); break;
         case WindowEventType::GamepadAxis: HandleStick(w, e); break;
         case WindowEventType::GamepadButtonDown: HandleGamepadButton(w, e); break;
-        case WindowEventType::GamepadButtonUp: break;
+        case WindowEventType::GamepadButtonUp:
         case WindowEventType::GamepadAdded: break;
         case WindowEventType::GamepadRemoved:
             // Unplugged with the stick pushed: the stick lets go.
