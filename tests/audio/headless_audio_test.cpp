@@ -117,7 +117,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, HeadlessTiming,
                          ::testing::Values(TimingCase{1.0, 1.0f, 64}, TimingCase{1.0, 2.0f, 32},
                                            TimingCase{1.0, 0.5f, 128}, TimingCase{0.5, 1.0f, 32},
                                            TimingCase{0.25, 0.25f, 64}, TimingCase{2.0, 3.0f, 43}),
-                         [](const auto& info) { return havoc_test::CaseName(info.param.clipSeconds, "s_at_pitch", info.param.pitch); });
+                         [](const auto& info) {
+                             return havoc_test::CaseName(info.param.clipSeconds, "s_at_pitch", info.param.pitch);
+                         });
 
 TEST_F(HeadlessAudio, LoopKeepsPlayingAndWraps) {
     ClipId clip = device->LoadClip(Tone(0.5), kRate, "loop");

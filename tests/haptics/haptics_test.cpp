@@ -89,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
                       IndexCase{7, HapticPattern::RigidImpact, "RigidImpact"},
                       IndexCase{8, HapticPattern::SoftImpact, "SoftImpact"}, IndexCase{9, HapticPattern::None, "None"},
                       IndexCase{10, HapticPattern::None, "None"}, IndexCase{-1, HapticPattern::None, "None"}),
-                         [](const auto& info) { return havoc_test::CaseName("stored", info.param.index, "is", info.param.name); });
+    [](const auto& info) { return havoc_test::CaseName("stored", info.param.index, "is", info.param.name); });
 
 TEST_F(HapticsTest, NoneHasNoRumbleAndEveryOtherPatternHasOne) {
     for (HapticPattern p : AllPatterns()) {

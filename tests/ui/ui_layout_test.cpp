@@ -163,7 +163,10 @@ INSTANTIATE_TEST_SUITE_P(
                       ScaleCase{{2160, 1920}, ScreenMatchMode::MatchWidthOrHeight, 7, 1},  // clamped to 1
                       ScaleCase{{2160, 1920}, ScreenMatchMode::Expand, 0, 1},
                       ScaleCase{{2160, 1920}, ScreenMatchMode::Shrink, 0, 2}),
-                         [](const auto& info) { return havoc_test::CaseName(info.param.screen.x, "x", info.param.screen.y, kModeNames[static_cast<int>(info.param.mode)], info.param.match); });
+    [](const auto& info) {
+        return havoc_test::CaseName(info.param.screen.x, "x", info.param.screen.y,
+                                    kModeNames[static_cast<int>(info.param.mode)], info.param.match);
+    });
 
 TEST_F(Layout, BadScalerSettingsFallBackWithOneWarningNamingTheObject) {
     LogCapture cap;
