@@ -6,7 +6,8 @@ A file that came out clean is remembered in a cache keyed by the hash of everyth
 depends on (the file, the project headers it includes according to the build's dependency file,
 its compile command, .clang-tidy and the clang-tidy version), so an unchanged tree costs little.
 
-    scripts/tidy.py [--build build] [--jobs N] [--cache DIR] [FILE...]   (FILE: only those units)
+    scripts/tidy.py [--build build] [--jobs N] [--cache DIR] [--dry-run] [FILE...]
+    (FILE: only those units; --dry-run: list the units that would be checked)
 """
 import argparse
 import concurrent.futures
@@ -83,6 +84,7 @@ def main():
     ap.add_argument("--cache", default=os.environ.get(
         "HAVOC_TIDY_CACHE", os.path.join(os.environ.get("XDG_CACHE_HOME", os.path.expanduser("~/.cache")),
                                          "gallery-havoc", "tidy")))
+    ap.add_argument("--dry-run", action="store_true", help="only say which files would be checked")
     ap.add_argument("files", nargs="*")
     opts = ap.parse_args()
     only = {os.path.realpath(f) for f in opts.files}
@@ -126,6 +128,9 @@ def main():
     start = time.monotonic()
     print(f"tidy: {len(entries) - len(work)} of {len(entries)} files unchanged since a clean run, "
           f"checking {len(work)} with {opts.jobs} jobs", flush=True)
+    if opts.dry_run:
+        print("\n".join(os.path.relpath(e["file"], ROOT) for e in work))
+        return 0
     if not work:
         return 0
 
