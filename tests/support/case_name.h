@@ -1,6 +1,6 @@
 // Names for the cases of parameterised suites: GoogleTest accepts only letters, digits and '_',
-// and a case without a name generator is listed by its parameter's bytes. CaseName joins the
-// parts that tell a case apart into a name that is stable from run to run:
+// and a case without a name generator is listed only by its position. CaseName joins the parts
+// that tell a case apart into a name that is stable from run to run:
 //   CaseName("volume", -0.5f, "pitch", 2)  ->  "volume_minus0_5_pitch_2"
 #pragma once
 
