@@ -82,7 +82,7 @@ std::string DefaultContentDir(const char* argv0) {
     fs::path exe = fs::read_symlink("/proc/self/exe", ec);
     if (ec) exe = fs::absolute(argv0 ? argv0 : "havoc", ec);
     fs::path dir = exe.parent_path();
-    for (fs::path c : {dir / "content", dir.parent_path() / "content"})
+    for (const fs::path& c : {dir / "content", dir.parent_path() / "content"})
         if (fs::exists(c / "scenes" / "game.json", ec)) return c.string();
     return "content";
 }

@@ -435,4 +435,36 @@ TEST_F(RenderGl, ScreenshotPngRoundTrips) {
     EXPECT_LT(background, back.width * back.height * 9 / 10) << "the sphere and emoji are in the picture";
 }
 
+TEST(RenderGlWindow, ALandscapeWindowShowsThePortraitPlayAreaCentredWithQuietSides) {
+    HAVOC_REQUIRE_DISPLAY();
+    log::SetQuiet(true);
+    Window window;
+    WindowDef def;
+    def.mode = WindowMode::Real;
+    def.hidden = true;
+    def.width = 640;
+    def.height = 360;
+    ASSERT_TRUE(window.Open(def)) << window.Error();
+    RenderDevice renderer;
+    ASSERT_TRUE(renderer.Init(&window)) << renderer.Error();
+    PlayArea area = renderer.CurrentPlayArea();
+    ASSERT_EQ(area.width, 270);
+    ASSERT_EQ(area.x, 185);
+    FrameDef f;
+    f.clearColor = {0.1f, 0.2f, 0.9f};
+    f.surroundColor = {0.2f, 0.6f, 0.2f};
+    f.light.shadows = false;
+    renderer.BeginFrame(f);
+    EXPECT_EQ(renderer.ViewportSize(), (PixelSize{270, 360})) << "the scene and the UI see the play area";
+    renderer.DrawUiQuad({0, 0, 30, 30}, {}, {0, 0, 1, 1}, {1, 0, 0, 1});  // the area's top-left corner
+    renderer.EndFrame();
+    PixelImage img = renderer.ReadPixels();
+    ASSERT_EQ(img.width, 640) << "a picture of the whole window";
+    const Rgb surround{51, 153, 51}, clear{26, 51, 230}, red{255, 0, 0};
+    EXPECT_EQ(CountNear(img, 0, 0, 180, 360, surround, 3), 180 * 360) << "the left side";
+    EXPECT_EQ(CountNear(img, 460, 0, 640, 360, surround, 3), 180 * 360) << "the right side";
+    EXPECT_GT(CountNear(img, 190, 40, 450, 350, clear, 3), 250 * 300) << "the scene fills the play area";
+    EXPECT_EQ(CountNear(img, 190, 5, 210, 25, red, 3), 20 * 20) << "UI coordinates start at the play area's corner";
+}
+
 }  // namespace

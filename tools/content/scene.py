@@ -97,7 +97,7 @@ MATERIALS = {
     "CarBlack": {"shader": "lit", "_BaseColor": [0.1, 0.1, 0.12, 1]},
     "Getaway": {"shader": "lit", "_BaseColor": [0.2, 0.2, 0.22, 1]},
     "Gate": {"shader": "lit", "_BaseColor": [0.35, 0.36, 0.4, 1]},
-    "ExitSpot": {"shader": "transparent", "_BaseColor": [0.3, 1.0, 0.45, 0.5]},
+    "ExitGlow": {"shader": "unlit", "_BaseColor": [0.35, 1.0, 0.5, 0.3]},
     "Lamp": {"shader": "unlit", "_BaseColor": [0.4, 1.0, 0.5, 1]},
     "Waypoint": {"shader": "unlit", "_BaseColor": [0.3, 0.8, 1.0, 1]},
     "Bench": {"shader": "lit", "_BaseColor": [0.55, 0.38, 0.25, 1]},

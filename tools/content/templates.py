@@ -334,13 +334,25 @@ def t_exhibit_vase():
                    order_key=lambda p: -p[0][1])
 
 
+def exit_glow(centre, size):
+    """A column of light around the exit, shown (and pulsing) by the ExitMarker while it is open."""
+    return obj("Glow", children=[mesh("Beam", "cylinder", "ExitGlow", centre, size, cast=False)])
+
+
+def exit_marker(glow, mark_point):
+    """Marks the open exit: its glow, and the HUD arrow at the screen edge while it is off screen."""
+    return {"type": "ExitMarker", "glow": ref(glow), "edgeArrow": ref("/Canvas/InGame/ExitArrow"),
+            "markPoint": mark_point}
+
+
 def t_lift():
     """The lift: a cabin against the far wall whose doors face -Z (the room). Its box volume is
     solid until the alarm opens it."""
     return obj("Lift", components=[
         {"type": "BoxCollider", "size": [3.0, 3.0, 3.0], "center": [0, 1.5, 0]},
         {"type": "Lift", "door1": ref("~/DoorL"), "door2": ref("~/DoorR"), "exitSpot": ref("~/ExitSpot"),
-         "arrow": ref("~/ArrowHolder/Arrow"), "isCar": False}],
+         "arrow": ref("~/ArrowHolder/Arrow"), "isCar": False},
+        exit_marker("~/Glow", [0, 1.6, 0])],
         children=[
             mesh("Back", "box", "Lift", [0, 1.6, 1.45], [3.0, 3.2, 0.1]),
             mesh("SideL", "box", "Lift", [-1.45, 1.6, 0], [0.1, 3.2, 3.0]),
@@ -350,8 +362,9 @@ def t_lift():
             mesh("Lamp", "box", "Lamp", [0, 3.05, -1.55], [1.2, 0.2, 0.1], cast=False),
             obj("DoorL", [-1.5, 0, -1.5], children=[mesh("Leaf", "box", "Door", [0.75, 1.5, 0], [1.5, 3.0, 0.08])]),
             obj("DoorR", [1.5, 0, -1.5], children=[mesh("Leaf", "box", "Door", [-0.75, 1.5, 0], [1.5, 3.0, 0.08])]),
-            obj("ExitSpot", [0, 0.02, -5.5], children=[mesh("Ring", "cylinder", "ExitSpot", [0, 0, 0], [1.8, 0.02, 1.8],
-                                                             cast=False)]),
+            # Where chasing guards wait once the player is inside: nothing to see there.
+            obj("ExitSpot", [0, 0.02, -5.5]),
+            exit_glow([0, 2.2, 0], [3.7, 4.4, 3.7]),
             arrow([0, 3.6, -1.0]),
         ])
 
@@ -362,7 +375,8 @@ def t_getaway():
     car = obj("Car", [0, 0, 0], components=[
         {"type": "BoxCollider", "size": [2.4, 1.6, 4.6], "center": [0, 0.8, 0]},
         {"type": "Lift", "isCar": True, "player": ref("~/Car/Seat"), "carSmokes": [ref("~/Car/Exhaust")],
-         "toonGate": ref("~/Gate"), "exitSpot": ref("~/ExitSpot"), "arrow": ref("~/Car/ArrowHolder/Arrow")}],
+         "toonGate": ref("~/Gate"), "exitSpot": ref("~/ExitSpot"), "arrow": ref("~/Car/ArrowHolder/Arrow")},
+        exit_marker("~/Car/Glow", [0, 1.0, 0])],
         children=[
             # The showroom car's shapes, a size up.
             obj("Body", scale=1.1, children=[mesh("Shell", "car_body", "Getaway", [0, 0, 0], [1, 1, 1])] + car_parts()),
@@ -370,14 +384,14 @@ def t_getaway():
             obj("Exhaust", [0.55, 0.3, -2.3], [0, 180, 0], components=[particles(
                 duration=0.8, startLifetime=0.9, startSpeed=1.5, startSize=0.35, endSize=1.0, rateOverTime=0,
                 burstCount=10, coneAngle=20, maxParticles=10, startColor=[0.5, 0.5, 0.52, 0.8], picture="smoke")]),
+            exit_glow([0, 1.3, 0], [3.4, 2.6, 5.6]),
             arrow([0, 2.1, 0]),
         ])
     leaf = lambda name, x, dx: obj(name, [x, 0, 0], components=[
         {"type": "BoxCollider", "size": [1.6, 2.4, 0.15], "center": [dx, 1.2, 0]}],
         children=[mesh("Bars", "box", "Gate", [dx, 1.2, 0], [1.6, 2.4, 0.12])])
     gate = obj("Gate", [0, 0, 4.2], children=[leaf("LeafL", -1.6, 0.8), leaf("LeafR", 1.6, -0.8)])
-    spot = obj("ExitSpot", [0, 0.02, -6.5], children=[mesh("Ring", "cylinder", "ExitSpot", [0, 0, 0], [1.8, 0.02, 1.8],
-                                                            cast=False)])
+    spot = obj("ExitSpot", [0, 0.02, -6.5])  # where guards wait, not drawn
     return obj("GetawayBay", children=[car, gate, spot])
 
 

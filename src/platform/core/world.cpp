@@ -482,6 +482,7 @@ void World::Step(float frameSeconds, float realSeconds) {
         time_.fixedTime += fixed;
         ForEachLive(ticking_, [](Component* c) { c->FixedUpdate(); });
         for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->OnFixedStep(*this, time_.fixedDeltaTime);
+        for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->OnFixedStepDone(*this);
         time_.inFixedStep = false;
         time_.deltaTime = dt;
         RunStarts();

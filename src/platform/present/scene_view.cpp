@@ -13,6 +13,7 @@
 #include "platform/scene/animation_components.h"
 #include "platform/scene/effects_components.h"
 #include "platform/scene/feedback_components.h"
+#include "platform/scene/motion_smoothing.h"
 #include "platform/scene/physics_components.h"
 #include "platform/scene/render_components.h"
 #include "platform/ui/ui_draw_list.h"
@@ -269,6 +270,9 @@ FigurePose SceneView::PoseFor(const Animator* a, float time) {
 
 void SceneView::Draw(World& w, const FloatingJoystick* joystick) {
     if (!ready_) return;
+    // Bodies and the camera are drawn between their last two physics steps.
+    MotionSmoothing& smooth = MotionSmoothing::Of(w);
+    smooth.BeginDraw();
     FrameDef frame;
     if (Camera* cam = Camera::Main(w)) {
         Vec3 shake{}, shakeRot{};
@@ -276,12 +280,15 @@ void SceneView::Draw(World& w, const FloatingJoystick* joystick) {
             shake = s->currentOffset();
             shakeRot = s->currentRotationOffset();
         }
-        frame.camera.position = cam->transform().position() + shake;
-        frame.camera.rotation = cam->transform().rotation() * Quat::Euler(shakeRot);
-        frame.camera.fovY = cam->fieldOfView;
+        frame.camera.position = smooth.DrawPosition(cam->transform()) + shake;
+        frame.camera.rotation = smooth.DrawRotation(cam->transform()) * Quat::Euler(shakeRot);
+        PlayArea area = device_.CurrentPlayArea();
+        frame.camera.fovY = cam->FieldOfViewFor(float(area.width) / float(std::max(1, area.height)));
         frame.camera.nearZ = cam->nearClip;
         frame.camera.farZ = cam->farClip;
         frame.clearColor = cam->backgroundColor;
+        // Beside a play area narrower than the window: the backdrop, darkened and quiet.
+        frame.surroundColor = Lerp(cam->backgroundColor, Color{0.1f, 0.1f, 0.13f, 1}, 0.7f);
     }
     if (Light* l = w.FindObjectOfType<Light>()) {
         frame.light.direction = l->transform().forward();
@@ -299,12 +306,12 @@ void SceneView::Draw(World& w, const FloatingJoystick* joystick) {
         MaterialHandle mh = MaterialFor(r->drawnMaterial(), pc ? pc->texture() : nullptr);
         if (pc) {
             // The painted mesh is already placed in the canvas object's space.
-            device_.DrawMesh(PaintedMeshFor(*r, *pc), mh, pc->transform().localToWorldMatrix());
+            device_.DrawMesh(PaintedMeshFor(*r, *pc), mh, smooth.DrawMatrix(pc->transform()));
             continue;
         }
-        Mat4 model = r->transform().localToWorldMatrix() * Mat4::TRS(r->meshOffset, Quat::Identity(), r->meshScale);
+        Mat4 model = smooth.DrawMatrix(r->transform()) * Mat4::TRS(r->meshOffset, Quat::Identity(), r->meshScale);
         if (const Squash* squash = r->gameObject().GetComponent<Squash>(); squash && squash->playing())
-            model = r->transform().localToWorldMatrix() * Mat4::TRS({}, Quat::Identity(), squash->Scale()) *
+            model = smooth.DrawMatrix(r->transform()) * Mat4::TRS({}, Quat::Identity(), squash->Scale()) *
                     Mat4::TRS(r->meshOffset, Quat::Identity(), r->meshScale);
         device_.DrawMesh(MeshFor(r->mesh), mh, model);
     }
@@ -314,12 +321,12 @@ void SceneView::Draw(World& w, const FloatingJoystick* joystick) {
         FigureStyle st = StyleOf(*f);
         Transform& tr = f->transform();
         const Squash* squash = f->gameObject().GetComponent<Squash>();
-        Mat4 root = Mat4::TRS(tr.position(), tr.rotation(), squash ? squash->Scale() : Vec3::One());
+        Mat4 root = Mat4::TRS(smooth.DrawPosition(tr), smooth.DrawRotation(tr), squash ? squash->Scale() : Vec3::One());
         device_.DrawFigure(st, PoseFor(f->gameObject().GetComponent<Animator>(), t), root);
     }
     for (ParticleSystem* ps : w.FindObjectsOfType<ParticleSystem>()) {
         if (ps->particles().empty()) continue;
-        Vec3 origin = ps->worldSpace ? Vec3{} : ps->transform().position();
+        Vec3 origin = ps->worldSpace ? Vec3{} : smooth.DrawPosition(ps->transform());
         bool emoji = ps->picture.rfind("emoji:", 0) == 0;
         for (const auto& p : ps->particles()) {
             float life = p.lifetime > 0 ? p.age / p.lifetime : 1;

@@ -326,6 +326,19 @@ public:
 
         if (shadows) ShadowPass(stats);
 
+        // The play area in GL's window coordinates (y up); the window around it, when there is
+        // any, is filled with the surround colour.
+        PixelSize full = list.drawable.width > 0 ? list.drawable : vp;
+        const int ax = list.areaX, ay = full.height - list.areaY - vp.height;
+        const bool inset = ax != 0 || ay != 0 || !(full == vp);
+        if (inset) {
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            glViewport(0, 0, full.width, full.height);
+            const Color& sc = list.frame.surroundColor;
+            glClearColor(sc.r, sc.g, sc.b, 1.0f);
+            glClear(GL_COLOR_BUFFER_BIT);
+        }
+
         PixelSize sp = SceneSize(vp);
         bool scaled = sp.width != vp.width || sp.height != vp.height || !windowDepth_;
         if (scaled && !BindSceneTarget(sp)) {
@@ -334,10 +347,16 @@ public:
             if (!windowDepth_) log::WarningOnce("scene-no-depth", "No depth buffer for the scene: drawing without depth test");
         }
         if (!scaled) glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        glViewport(0, 0, sp.width, sp.height);
+        if (scaled) glViewport(0, 0, sp.width, sp.height);
+        else glViewport(ax, ay, vp.width, vp.height);
         const Color& cc = list.frame.clearColor;
         glClearColor(cc.r, cc.g, cc.b, 1.0f);
+        if (inset && !scaled) {
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(ax, ay, vp.width, vp.height);
+        }
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        glDisable(GL_SCISSOR_TEST);
 
         SetLitUniforms(list, shadows);
         DrawBatches(opaque_, shadows, stats);
@@ -351,9 +370,10 @@ public:
             // Up to the window, then the UI at full size on top.
             glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneFbo_);
             glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-            glBlitFramebuffer(0, 0, sp.width, sp.height, 0, 0, vp.width, vp.height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+            glBlitFramebuffer(0, 0, sp.width, sp.height, ax, ay, ax + vp.width, ay + vp.height, GL_COLOR_BUFFER_BIT,
+                              GL_LINEAR);
             glBindFramebuffer(GL_FRAMEBUFFER, 0);
-            glViewport(0, 0, vp.width, vp.height);
+            glViewport(ax, ay, vp.width, vp.height);
             ++stats.drawCalls;
         }
         DrawUi(list, stats);

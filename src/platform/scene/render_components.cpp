@@ -1,5 +1,6 @@
 #include "platform/scene/render_components.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/core/field_codec.h"
@@ -28,6 +29,24 @@ Camera* Camera::Main(World& w) {
     for (Camera* c : w.FindObjectsOfType<Camera>())
         if (c->enabled()) return c;
     return nullptr;
+}
+
+float Camera::FieldOfViewFor(float aspect) const {
+    constexpr float kDesignAspect = 9.f / 16.f;
+    float fov = fieldOfView;
+    if (!(aspect > 0) || aspect >= kDesignAspect || !(fov > 0) || fov >= 179) return fov;
+    float half = std::atan(std::tan(fov * 0.5f * kDeg2Rad) * kDesignAspect / aspect);
+    return std::min(2 * half * kRad2Deg, 120.f);
+}
+
+bool Camera::WorldToViewport(Vec3 world, float aspect, Vec2& viewport) const {
+    Vec3 p = transform().rotation().Inverse() * (world - transform().position());  // +Z ahead
+    bool ahead = p.z > 1e-4f;
+    float z = std::max(std::fabs(p.z), 1e-4f);
+    float t = std::tan(FieldOfViewFor(aspect) * 0.5f * kDeg2Rad);
+    float a = aspect > 0 ? aspect : 1;
+    viewport = {0.5f + p.x / (z * t * a) * 0.5f, 0.5f - p.y / (z * t) * 0.5f};
+    return ahead;
 }
 
 void CameraShaker::ShakeOnce(float magnitude, float roughness, float fadeInTime, float fadeOutTime) {

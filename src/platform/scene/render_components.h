@@ -80,6 +80,15 @@ public:
     Color backgroundColor{0.93f, 0.9f, 0.95f, 1};
     // The first enabled camera tagged "MainCamera".
     static Camera* Main(World& w);
+
+    // The vertical field of view (degrees) drawn in a view of `aspect` (width / height):
+    // fieldOfView, widened on views narrower than 9:16 so that the width the levels are laid out
+    // for stays in view and a taller screen shows more above and below instead.
+    float FieldOfViewFor(float aspect) const;
+    // Where a world point shows in a view of `aspect`: x from 0 (left edge) to 1 (right edge), y
+    // from 0 (top) to 1 (bottom); outside 0..1 is off screen. False when the point is behind the
+    // camera; `viewport` then still says on which side of the view it lies.
+    bool WorldToViewport(Vec3 world, float aspect, Vec2& viewport) const;
 };
 
 class Light : public Component {

@@ -245,7 +245,8 @@ bool OpenURL(const std::string& url) {
     // Only web addresses: anything else (file:, javascript:, a bare path) is refused, and the
     // opener gets the address as one argument, never through a shell.
     bool web = url.rfind("https://", 0) == 0 || url.rfind("http://", 0) == 0;
-    bool clean = url.find_first_of(std::string("\n\r\t \"'`\\", 9)) == std::string::npos && url.size() < 2048;
+    static constexpr char kUnsafe[] = "\n\r\t \"'`\\";  // and the terminating NUL
+    bool clean = url.find_first_of(std::string(kUnsafe, sizeof kUnsafe)) == std::string::npos && url.size() < 2048;
     if (!web || !clean || url.size() <= 8) {
         log::Warning("Refusing to open \"" + url + "\": only http and https addresses are opened");
         return false;

@@ -60,7 +60,12 @@ void RegisterUiTypes() {
     r.Type<GraphicRaycaster>("GraphicRaycaster");
     r.Type<StandaloneInputModule>("StandaloneInputModule");
 
-    r.Type<Graphic>("Graphic", false).Field("color", &Graphic::color).Field("raycastTarget", &Graphic::raycastTarget);
+    r.Type<Graphic>("Graphic", false)
+        .Field("color", &Graphic::color)
+        .Field("raycastTarget", &Graphic::raycastTarget)
+        .Field("useTintRamp", &Graphic::useTintRamp)
+        .Field("rampDark", &Graphic::rampDark)
+        .Field("rampBright", &Graphic::rampBright);
     r.Type<Image>("Image")
         .Base<Graphic>()
         .Field("sprite", &Image::sprite)
