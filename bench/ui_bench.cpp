@@ -73,7 +73,8 @@ BENCHMARK(BM_UiTapThroughHitTesting)->Arg(0)->Arg(200)->Unit(benchmark::kMicrose
 
 void BM_UiBuiltinSprites(benchmark::State& state) {
     for (auto _ : state)
-        for (const std::string& n : engine::BuiltinSpriteNames()) benchmark::DoNotOptimize(engine::MakeBuiltinSprite(n));
+        for (const std::string& n : engine::BuiltinSpriteNames())
+            benchmark::DoNotOptimize(engine::MakeBuiltinSprite(n));
 }
 BENCHMARK(BM_UiBuiltinSprites)->Unit(benchmark::kMillisecond);
 

@@ -2,6 +2,11 @@
 
 # Designated initialisers are how named tween arguments are written, so partial ones are fine.
 set(HAVOC_WARNINGS -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
+# Every target of ours compiles with HAVOC_WARNINGS, so this turns any warning in our code into an
+# error with GCC and with clang alike; third-party headers come in as system headers and stay quiet.
+if(HAVOC_WERROR)
+  list(APPEND HAVOC_WARNINGS -Werror)
+endif()
 if(HAVOC_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
@@ -92,7 +97,10 @@ function(havoc_test name)
   target_include_directories(test_${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(test_${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main)
   havoc_use_pch(test_${name} havoc_pch_test ${ARG_LIBS})
-  gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 120)
+  # NO_PRETTY_VALUES: ctest lists each case under its GoogleTest name (the suites' name generators
+  # say what a case tests), not with the printed parameter glued on, which for a struct is its raw
+  # bytes, pointers included, different on every run.
+  gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES)
   # The labels, timeout and PROPERTIES are set once ctest has read the discovered tests:
   # gtest_discover_tests hands its PROPERTIES over a command line that flattens a list value, so a
   # second label would be read as a property name (and the properties after it lost).

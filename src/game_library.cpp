@@ -5,6 +5,7 @@
 #include "platform/scene/animation_components.h"
 #include "platform/scene/audio_components.h"
 #include "platform/scene/effects_components.h"
+#include "platform/scene/feedback_components.h"
 #include "platform/scene/navigation_components.h"
 #include "platform/scene/physics_components.h"
 #include "platform/scene/render_components.h"
@@ -24,6 +25,7 @@ void RegisterEngineTypes() {
     engine::RegisterPhysicsComponents();
     engine::RegisterRenderComponents();
     engine::RegisterEffectsComponents();
+    engine::RegisterFeedbackComponents();
     engine::RegisterNavigationComponents();
     engine::RegisterAnimationComponents();
     engine::RegisterAudioComponents();

@@ -21,9 +21,9 @@ void BotFingers::Touch(WindowEventType type, std::int64_t finger, Vec2 at) {
 
 void BotFingers::Post(const BotInput& in) {
     for (const engine::PointerEvent& p : in.pointers) {
-        WindowEventType type = p.phase == engine::PointerPhase::Down ? WindowEventType::PointerDown
+        WindowEventType type = p.phase == engine::PointerPhase::Down   ? WindowEventType::PointerDown
                                : p.phase == engine::PointerPhase::Move ? WindowEventType::PointerMove
-                                                                        : WindowEventType::PointerUp;
+                                                                       : WindowEventType::PointerUp;
         Touch(type, p.id, p.position);
     }
     const engine::FloatingJoystick& joystick = engine::InputAxesInstance().Joystick();

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "app/screens.h"
+
 namespace {
 
 bool ToDouble(const std::string& s, double& out) {
@@ -51,6 +53,9 @@ Options:
   --input FILE           Replay a recorded input timeline.
   --screenshot FILE.png  Render the frame at simulated time --at S to a PNG and exit.
   --at S                 Time of the screenshot in seconds (default: 1).
+  --screen NAME          With --screenshot: play up to a screen and picture it at once: main,
+                         hud, hud-late (level 1234, 999K), gameover, complete-0 to complete-3
+                         (the result screen with that many stars), pause.
   --bench-frames N       Render N frames of the heaviest level (or of --level-index) as fast
                          as possible and print frame-time percentiles and peak memory (MiB).
                          Runs in a scratch data dir unless --data-dir is given.
@@ -108,6 +113,15 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
         else if (a == "--record") { if (!value(o.record)) return false; }
         else if (a == "--input") { if (!value(o.input)) return false; }
         else if (a == "--screenshot") { if (!value(o.screenshot)) return false; }
+        else if (a == "--screen") {
+            if (!value(o.screen)) return false;
+            if (!GameScreenByName(o.screen)) {
+                std::string names;
+                for (const GameScreenInfo& s : GameScreens()) names += std::string(names.empty() ? "" : ", ") + s.name;
+                error = "--screen takes one of " + names;
+                return false;
+            }
+        }
         else if (a == "--autoplay") {
             if (!value(o.autoplay)) return false;
             if (o.autoplay != "win" && o.autoplay != "lose") { error = "--autoplay takes win or lose"; return false; }

@@ -19,6 +19,7 @@ struct Options {
     bool showFps = false;
     std::string screenshot;
     double screenshotAt = 1.0;
+    std::string screen;  // --screen: stage this screen (see app/screens.h) before the picture
     std::optional<int> levelIndex;
     std::string autoplay;  // "", "win", "lose"
     int attempts = 1;

@@ -34,6 +34,7 @@
 #include "platform/core/world.h"
 #include "platform/scene/animation_components.h"
 #include "platform/scene/audio_components.h"
+#include "platform/render/procedural_meshes.h"
 #include "platform/scene/effects_components.h"
 #include "platform/scene/navigation_components.h"
 #include "platform/scene/navigation_system.h"
@@ -189,6 +190,7 @@ private:
     void CheckReveal(GameObject& level, Lift& lift);
     void CheckTemplates();
     void CheckTexts();
+    void CheckLooks();
 
     bool ZoneReachable(engine::NavMesh& mesh, Vec3 start, engine::BoxCollider& zone);
     bool ExitReachable(engine::NavMesh& mesh, Vec3 start, engine::BoxCollider& volume);
@@ -331,6 +333,7 @@ ValidationReport Validator::Run() {
     }
     CheckManagers();
     CheckUi();
+    CheckLooks();
     for (size_t i = 0; i < levels_.size(); ++i) CheckLevel(static_cast<int>(i), *levels_[i]);
     report_.levelCount = static_cast<int>(levels_.size());
 
@@ -354,6 +357,26 @@ void Validator::CheckTemplates() {
             while (std::getline(ss, line))
                 if (!line.empty()) LoaderMessage(line);
         }
+    }
+}
+
+// Every drawn shape is one the renderer knows, and every figure's look names known parts.
+void Validator::CheckLooks() {
+    for (engine::MeshRenderer* r : world_->FindObjectsOfType<engine::MeshRenderer>(true))
+        if (!engine::IsKnownMeshName(r->mesh))
+            Problem(*r, "no mesh named \"" + r->mesh + "\" (a primitive or one of the named prop meshes)");
+    auto oneOf = [](const std::string& v, std::initializer_list<const char*> names) {
+        for (const char* n : names)
+            if (v == n) return true;
+        return false;
+    };
+    for (engine::FigureRenderer* f : world_->FindObjectsOfType<engine::FigureRenderer>(true)) {
+        if (!oneOf(f->style, {"prankster", "guard", "visitor"}))
+            Problem(*f, "FigureRenderer.style \"" + f->style + "\" is not prankster, guard or visitor");
+        if (!oneOf(f->hair, {"none", "short", "long", "bun", "curly"}))
+            Problem(*f, "FigureRenderer.hair \"" + f->hair + "\" is not none, short, long, bun or curly");
+        if (!oneOf(f->bag, {"none", "backpack", "handbag"}))
+            Problem(*f, "FigureRenderer.bag \"" + f->bag + "\" is not none, backpack or handbag");
     }
 }
 
@@ -697,7 +720,15 @@ void Validator::CheckItem(DamageItems& item, const Player* player) {
         }
         auto* col = item.gameObject().GetComponent<engine::Collider>();
         if (!col || col->isTrigger) Problem(item, "the car needs a solid collider for the paint ray");
-        if (!item.gameObject().GetComponent<engine::PaintCanvas>()) Problem(item, "the car needs a PaintCanvas");
+        if (auto* canvas = item.gameObject().GetComponent<engine::PaintCanvas>()) {
+            // The paint lands where the ray meets the collider; the canvas must span the same box.
+            if (auto* box = dynamic_cast<engine::BoxCollider*>(col))
+                if (engine::Distance(canvas->boxCenter, box->center) > 0.1f || engine::Distance(canvas->boxSize, box->size) > 0.1f)
+                    Problem(*canvas, "the PaintCanvas box (boxCenter, boxSize) should match the car's BoxCollider, or the "
+                                     "paint lands away from where the spray hits");
+        } else {
+            Problem(item, "the car needs a PaintCanvas");
+        }
         if (player && !(player->_LayerMask & (1 << item.gameObject().layer)))
             Problem(item, "the car's layer " + std::to_string(item.gameObject().layer) +
                               " is not in the player's _LayerMask: the spray would not paint it");

@@ -9,8 +9,8 @@
 #include "app/options.h"
 
 struct ContentProblem {
-    std::string file;          // content file where the object is placed (or the value is written)
-    std::string objectPath;    // "Levels/Level 3/Guard2" (empty when the problem is not about an object)
+    std::string file;        // content file where the object is placed (or the value is written)
+    std::string objectPath;  // "Levels/Level 3/Guard2" (empty when the problem is not about an object)
     std::string message;
     std::string templateFile;  // the template the object comes from, when it does
 

@@ -9,6 +9,7 @@
 #include "flow/GameManager.h"
 #include "platform/base/log.h"
 #include "platform/input/input_axes.h"
+#include "platform/render/render_types.h"
 #include "platform/scene/services.h"
 #include "platform/ui/event_system.h"
 #include "ui/PauseMenu.h"
@@ -79,8 +80,12 @@ void WindowInput::Pause(World& w, bool showFocus) {
 
 void WindowInput::FitPlayArea(PixelSize drawable) {
     FloatingJoystick& joystick = InputAxesInstance().Joystick();
+    // Pointers are taken relative to the game's play area (where the UI is); presses anywhere in
+    // the window steer, the sides beside a portrait play area too.
+    PlayArea area = PlayAreaFor(drawable.width, drawable.height, RenderDef{}.maxAspect);
+    origin_ = {float(area.x), float(area.y)};
     float width = float(std::max(0, drawable.width)), height = float(std::max(0, drawable.height));
-    joystick.SetPlayArea({0, 0, width, height});
+    joystick.SetPlayArea({-origin_.x, -origin_.y, width, height});
     // Full deflection a tenth of the short side away from the press (54 px at 540 x 960).
     joystick.SetRadius(std::max(8.0f, std::min(width, height) * 0.1f));
 }
@@ -115,7 +120,7 @@ void WindowInput::Handle(World& w, const WindowEvent& e) {
         case WindowEventType::TextInput: DispatchUiText(w, e.text); break;
         case WindowEventType::GamepadAxis: HandleStick(w, e); break;
         case WindowEventType::GamepadButtonDown: HandleGamepadButton(w, e); break;
-        case WindowEventType::GamepadButtonUp: break;
+        case WindowEventType::GamepadButtonUp:
         case WindowEventType::GamepadAdded: break;
         case WindowEventType::GamepadRemoved:
             // Unplugged with the stick pushed: the stick lets go.
@@ -143,7 +148,7 @@ void WindowInput::HandlePointer(World& w, const WindowEvent& e) {
               : e.type == WindowEventType::PointerUp ? PointerPhase::Up
                                                      : PointerPhase::Move;
     p.id = e.pointerId;
-    p.position = e.position;
+    p.position = e.position - origin_;
     InputEvent ie;
     ie.kind = InputEventKind::Pointer;
     ie.pointer = p;

@@ -2,9 +2,11 @@
 // WindowEvent to the UI, the floating joystick, the axes, the focus and the pause overlay.
 //
 //  - Pointers (mouse left button, fingers): the UI first; a press the UI does not take starts
-//    the floating joystick while a level is being played. The joystick's play area is the whole
-//    drawable and follows its size every frame; its radius follows the short side. Other mouse
-//    buttons are ignored. While paused, presses reach the UI only.
+//    the floating joystick while a level is being played. Pointer positions are taken relative to
+//    the game's play area (the whole drawable, or its centred portrait part in a landscape
+//    window, as the renderer draws it); the joystick takes presses anywhere in the window and
+//    follows its size every frame; its radius follows the short side. Other mouse buttons are
+//    ignored. While paused, presses reach the UI only.
 //  - Keys: a focused text field takes every key. Escape and P pause a level being played;
 //    on the pause overlay Escape resumes (back) and P toggles. While a level is being played the
 //    movement keys steer; otherwise (menus, result panels, the overlay) the arrow keys move the
@@ -40,13 +42,14 @@ public:
     static void Pause(engine::World& w, bool showFocus);
 
 private:
-    static void FitPlayArea(engine::PixelSize drawable);
+    void FitPlayArea(engine::PixelSize drawable);
     void HandlePointer(engine::World& w, const engine::WindowEvent& e);
     void HandleKey(engine::World& w, const engine::WindowEvent& e);
     void HandleGamepadButton(engine::World& w, const engine::WindowEvent& e);
     void HandleStick(engine::World& w, const engine::WindowEvent& e);
     void LetGo(engine::World& w);
 
+    engine::Vec2 origin_;    // the play area's top-left corner in the drawable, pixels
     engine::Vec2 stick_;     // left stick as the pad reports it: x right, y up
     int stickDirection_ = -1;  // the menu direction the stick is held in (-1: centred)
     int sceneLoads_ = -1;

@@ -1,5 +1,6 @@
 // The game in a window: SDL2 window, OpenGL drawing, input to the UI first and then to the
-// floating joystick, sound through the audio device, frames paced at the game's target rate.
+// floating joystick, sound through the audio device, frames paced by the display's vsync (or at
+// the game's target rate without it), bodies and camera drawn between their physics steps.
 // Also the two tools that need drawing: --screenshot and --bench-frames.
 #include "app/windowed.h"
 
@@ -18,6 +19,7 @@
 #include "app/build_info.h"
 #include "app/headless.h"
 #include "app/options.h"
+#include "app/screens.h"
 #include "app/play_session.h"
 #include "app/session.h"
 #include "app/window_input.h"
@@ -32,6 +34,7 @@
 #include "platform/scene/services.h"
 #include "platform/ui/event_system.h"
 #include "platform/ui/ui.h"
+#include "platform/window/frame_pacer.h"
 #include "platform/window/window.h"
 
 using namespace engine;
@@ -51,6 +54,7 @@ int OpenWindow(const Options& o, Window& win, bool hidden) {
     d.width = o.width;
     d.height = o.height;
     d.hidden = hidden;
+    d.vsync = !hidden;  // play is paced by the display; pictures and measurements are not
     d.mode = hidden ? WindowMode::Real : WindowMode::Auto;
     // The desktop knows the game by its id (its desktop entry's name) and shows the icon the
     // game draws (the installed PNGs come from the same drawing).
@@ -97,12 +101,22 @@ int RunScreenshot(const Options& o, const char* argv0) {
     Session plain;
     World* w = StartGame(so, argv0, !o.autoplay.empty(), nullptr, {}, play, plain);
     if (!w) return 1;
+    if (!o.screen.empty()) {
+        // A staged screen is pictured as soon as it is up.
+        std::string err;
+        if (!StageScreen(*w, *GameScreenByName(o.screen), err)) {
+            std::cerr << "havoc: cannot show the " << o.screen << " screen: " << err << "\n";
+            if (play) play->Stop();
+            else plain.Stop();
+            return 1;
+        }
+    }
     SceneView view;
     if (!view.Init(&win)) {
         std::cerr << "havoc: " << view.device().Error() << "\n";
         return 1;
     }
-    while (w->time().time + 1e-9 < o.screenshotAt && !w->QuitRequested()) {
+    while (o.screen.empty() && w->time().time + 1e-9 < o.screenshotAt && !w->QuitRequested()) {
         if (play) {
             if (!play->StepFrame()) break;
             w = &play->world();
@@ -121,7 +135,8 @@ int RunScreenshot(const Options& o, const char* argv0) {
         std::cerr << "havoc: could not write " << o.screenshot << "\n";
         return 1;
     }
-    std::cout << "Screenshot at " << o.screenshotAt << " s written to " << o.screenshot << "\n";
+    if (o.screen.empty()) std::cout << "Screenshot at " << o.screenshotAt << " s written to " << o.screenshot << "\n";
+    else std::cout << "Screenshot of the " << o.screen << " screen written to " << o.screenshot << "\n";
     return 0;
 }
 
@@ -249,6 +264,7 @@ int RunWindowed(const Options& o, const char* argv0) {
         else plain.Stop();
         return 1;
     }
+    FramePacer pacer(win.Gl().vsync, win.Gl().refreshHz);
     auto last = Clock::now();
     while (!win.QuitRequested() && !w.QuitRequested()) {
         auto frameStart = Clock::now();
@@ -256,7 +272,7 @@ int RunWindowed(const Options& o, const char* argv0) {
         // process that was stopped for an hour does not fast-forward its timers).
         float real = std::chrono::duration<float>(frameStart - last).count();
         last = frameStart;
-        float step = std::min(real, 0.1f), realStep = std::min(real, 0.25f);
+        float step = std::min(static_cast<float>(pacer.FrameTime(real)), 0.1f), realStep = std::min(real, 0.25f);
         if (play) {
             if (!play->StepFrame(step, realStep)) break;
         } else {
@@ -270,8 +286,9 @@ int RunWindowed(const Options& o, const char* argv0) {
         }
         view.Draw(w, &InputAxesInstance().Joystick());
         win.SwapBuffers();
-        int fps = w.time().targetFrameRate;
-        if (fps > 0) std::this_thread::sleep_until(frameStart + std::chrono::microseconds(1000000 / fps));
+        double wait = pacer.SleepAfter(std::chrono::duration<double>(Clock::now() - frameStart).count(),
+                                       w.time().targetFrameRate);
+        if (wait > 0) std::this_thread::sleep_for(std::chrono::duration<double>(wait));
     }
     view.Shutdown();
     if (play) return play->Finish();

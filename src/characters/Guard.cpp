@@ -6,6 +6,8 @@
 #include "kit/Helper.h"
 #include "platform/base/log.h"
 #include "platform/core/world.h"
+#include "platform/scene/feedback_components.h"
+#include "platform/scene/render_components.h"
 #include "platform/scene/services.h"
 #include "player/Player.h"
 #include "ui/UIManager.h"
@@ -116,10 +118,18 @@ void Guard::CatchPlayer() {
     StartCoroutine(StopPunchesAudio());
     engine::haptics::Pulse(kHapticFailure);
     PlaySound("Angry");
+    // The catch reads at once: a flash and a moment of slow motion (where the camera has them).
+    if (engine::Camera* camera = engine::Camera::Main(world())) {
+        if (auto* flash = camera->gameObject().GetComponent<engine::ScreenFlash>()) flash->Flash();
+        if (auto* slow = camera->gameObject().GetComponent<engine::SlowMotion>()) slow->Play();
+    }
 }
 
 engine::Routine Guard::StartPunchesAudio() {
     PlaySound("Punches");
+    // Every punch lands: the player's drawing squashes.
+    if (Player* player = Player::Instance())
+        if (engine::Squash* squash = player->gameObject().GetComponent<engine::Squash>()) squash->Play();
     co_await engine::WaitSeconds{0.4f};
     StartCoroutine(StartPunchesAudio());
 }

@@ -41,6 +41,7 @@ void Lift::Start() {
 }
 
 void Lift::OpenDoor() {
+    opened_ = true;
     QUORIX::Extentions::Show(exitSpot.Get());
     if (isCar) {
         if (engine::BoxCollider* box = Volume()) box->SetTrigger(true);

@@ -34,6 +34,8 @@ public:
 
     // Opens the exit (alarm, or the tutorial's reveal). Twice replays the tweens.
     void OpenDoor();
+    // OpenDoor has been called: the exit stands open (or the player is already inside).
+    bool IsOpen() const { return opened_; }
 
     const std::vector<engine::Ref<engine::ParticleSystem>>& smokes() const { return carSmokes; }
 
@@ -50,6 +52,7 @@ private:
 
     // Car form: exhaust smoke played when the car starts off.
     std::vector<engine::Ref<engine::ParticleSystem>> carSmokes;
+    bool opened_ = false;
 
     friend void RegisterExitTypes();
 };

@@ -1,5 +1,6 @@
 // Declares the exit subsystem's component types with their content fields and the operations
 // that callbacks call by name ("EscapeCar" is the player's hop completing).
+#include "exit/ExitMarker.h"
 #include "exit/Lift.h"
 #include "exit/MainCamera.h"
 #include "game_library.h"
@@ -21,6 +22,12 @@ void RegisterExitTypes() {
         .Op("OpenDoor", &Lift::OpenDoor)
         .Op("CloseDoor", &Lift::CloseDoor)
         .Op("EscapeCar", &Lift::EscapeCar);
+    r.Type<ExitMarker>("ExitMarker")
+        .Field("glow", &ExitMarker::glow)
+        .Field("edgeArrow", &ExitMarker::edgeArrow)
+        .Field("markPoint", &ExitMarker::markPoint)
+        .Field("edgeMargin", &ExitMarker::edgeMargin)
+        .Field("topMargin", &ExitMarker::topMargin);
     r.Type<MainCamera>("MainCamera")
         .Field("offset", &MainCamera::offset)
         .Field("isFollow", &MainCamera::isFollow)

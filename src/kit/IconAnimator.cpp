@@ -34,8 +34,8 @@ void IconAnimator::InitIfNeeded() {
             "IconAnimator: this scene has no object named \"MainCanvas\"; icons are made at the scene root.");
 }
 
-void IconAnimator::AnimateIcon(std::shared_ptr<engine::Sprite> icon, engine::Vec3 origin,
-                               engine::Vec3 targetPosition, float time, float delay) {
+void IconAnimator::AnimateIcon(std::shared_ptr<engine::Sprite> icon, engine::Vec3 origin, engine::Vec3 targetPosition,
+                               float time, float delay) {
     InitIfNeeded();
     engine::World* w = engine::World::Current();
     if (!w || !initObject) return;

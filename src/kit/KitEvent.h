@@ -48,7 +48,9 @@ public:
     // Listeners, the built-in one that does nothing included.
     size_t ListenerCount() const { return list_->size(); }
     // Back to the single do-nothing listener (tests).
-    void Reset() { list_ = std::make_shared<const List>(List{{0, [](Args...) {}}}); }
+    void Reset() {
+        list_ = std::make_shared<const List>(List{{0, [](Args...) {}}});
+    }
 
 private:
     using List = std::vector<std::pair<uint32_t, Listener>>;

@@ -19,8 +19,7 @@ struct PasswordDigest {
     // constant time. False when no digest is set or the digest is malformed.
     bool Matches(const std::string& typed) const;
     // The digest of `password` with `salt` (for tools and tests that make settings).
-    static PasswordDigest Make(const std::string& password, const std::vector<unsigned char>& salt,
-                               int iterations);
+    static PasswordDigest Make(const std::string& password, const std::vector<unsigned char>& salt, int iterations);
 };
 
 }  // namespace QUORIX

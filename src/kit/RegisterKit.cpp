@@ -40,9 +40,7 @@ void RegisterKitTypes() {
         .Op("AnimateCoins", &CoinAnimator::AnimateCoins)
         .Op("ShakeDestination", &CoinAnimator::ShakeDestination);
 
-    r.Type<Timer>("QUORIX.Timer")
-        .Op("PauseTimer", &Timer::PauseTimer)
-        .Op("ResumeTimer", &Timer::ResumeTimer);
+    r.Type<Timer>("QUORIX.Timer").Op("PauseTimer", &Timer::PauseTimer).Op("ResumeTimer", &Timer::ResumeTimer);
 
     r.Type<FPSCounter>("QUORIX.FPSCounter");
 

@@ -17,8 +17,8 @@
 namespace QUORIX::singleton_detail {
 // The world-side steps of the templates below, compiled once in Singleton.cpp.
 void DestroyDuplicate(engine::Component& duplicate);  // its whole scene object goes
-void KeepAcrossLoads(engine::Component& instance);     // its root survives scene loads
-engine::ResourceStore* CurrentResources();              // null without a world
+void KeepAcrossLoads(engine::Component& instance);    // its root survives scene loads
+engine::ResourceStore* CurrentResources();            // null without a world
 }  // namespace QUORIX::singleton_detail
 
 template <class T>

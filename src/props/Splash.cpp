@@ -13,7 +13,8 @@ void Splash::GetStart() {
         return;
     }
     // A copy of its own, so this splash keeps its look when later ones choose theirs.
-    std::shared_ptr<engine::Material> own = decal->material ? decal->material->Clone() : std::make_shared<engine::Material>();
+    std::shared_ptr<engine::Material> own =
+        decal->material ? decal->material->Clone() : std::make_shared<engine::Material>();
     if (!decal->material) own->shader = "decal";
 
     if (!m_Texture.empty())

@@ -18,8 +18,8 @@ public:
     // Scene lookup: the first active PauseMenu, cached until it is destroyed.
     static PauseMenu* Instance();
 
-    engine::Ref<engine::GameObject> panel;                         // the overlay, hidden at load
-    std::vector<engine::Ref<engine::GameObject>> soundButtons;     // shown while sound is on, off
+    engine::Ref<engine::GameObject> panel;                          // the overlay, hidden at load
+    std::vector<engine::Ref<engine::GameObject>> soundButtons;      // shown while sound is on, off
     std::vector<engine::Ref<engine::GameObject>> vibrationButtons;  // the same for vibration
     bool isPaused = false;
 

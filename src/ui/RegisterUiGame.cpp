@@ -9,6 +9,7 @@
 #include "ui/LevelComplete.h"
 #include "ui/LevelCounter.h"
 #include "ui/PerformanceCounter.h"
+#include "ui/PhaseTip.h"
 
 void RegisterUiGameTypes() {
     auto& r = engine::Registry::Get();
@@ -25,5 +26,6 @@ void RegisterUiGameTypes() {
         .Op("UpdateSlider", &LevelComplete::UpdateSlider);
     r.Type<LevelCounter>("LevelCounter").Field("levelText", &LevelCounter::levelText);
     r.Type<PerformanceCounter>("PerformanceCounter").Field("frameRateText", &PerformanceCounter::frameRateText);
+    r.Type<PhaseTip>("PhaseTip").Field("beforeAlarm", &PhaseTip::beforeAlarm).Field("afterAlarm", &PhaseTip::afterAlarm);
     RegisterPauseMenuTypes();
 }

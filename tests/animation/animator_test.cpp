@@ -7,6 +7,7 @@
 
 #include "platform/animation/animator.h"
 #include "platform/base/log.h"
+#include "support/case_name.h"
 
 using namespace engine;
 
@@ -93,7 +94,8 @@ TEST_P(OneShotEvent, FiresExactlyOnceInTheUpdateThatPassesIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(FrameTimes, OneShotEvent, ::testing::Values(0.001f, 0.0111f, 0.02f, 0.1f, 0.3f, 0.45f, 0.5f,
-                                                                     1.0f, 5.0f));
+                                                                     1.0f, 5.0f),
+                         [](const auto& info) { return havoc_test::CaseName("frame", info.param, "s"); });
 
 struct LoopCase {
     float dt;
@@ -120,7 +122,8 @@ TEST_P(LoopingEvent, FiresOncePerLoopWhateverTheFrameTime) {
 INSTANTIATE_TEST_SUITE_P(FrameTimes, LoopingEvent,
                          ::testing::Values(LoopCase{0.01f, 1000}, LoopCase{0.1f, 100}, LoopCase{0.25f, 40},
                                            LoopCase{0.7f, 14}, LoopCase{1.0f, 10}, LoopCase{3.0f, 4},
-                                           LoopCase{0.3f, 1}));
+                                           LoopCase{0.3f, 1}),
+                         [](const auto& info) { return havoc_test::CaseName("frame", info.param.dt, "s"); });
 
 TEST_F(AnimatorTest, EventsOfOneUpdateComeInTimeOrder) {
     AnimatorController c;
@@ -498,7 +501,8 @@ TEST_P(Blend, WeightsFollowTheParameter) {
 INSTANTIATE_TEST_SUITE_P(Values, Blend,
                          ::testing::Values(BlendCase{-1, 1, 0, 0}, BlendCase{0, 1, 0, 0}, BlendCase{0.25f, 0.5f, 0.5f, 0},
                                            BlendCase{0.5f, 0, 1, 0}, BlendCase{0.75f, 0, 0.5f, 0.5f},
-                                           BlendCase{1, 0, 0, 1}, BlendCase{2.4f, 0, 0, 1}));
+                                           BlendCase{1, 0, 0, 1}, BlendCase{2.4f, 0, 0, 1}),
+                         [](const auto& info) { return havoc_test::CaseName("parameter", info.param.value); });
 
 TEST_F(AnimatorTest, BlendAdvancesByTheWeightedClipLength) {
     AnimatorPlayback a(Locomotion());
@@ -603,7 +607,8 @@ TEST_P(RigWeight, IsClampedToZeroOne) {
 }
 INSTANTIATE_TEST_SUITE_P(Values, RigWeight,
                          ::testing::Values(RigCase{-1, 0}, RigCase{0, 0}, RigCase{0.5f, 0.5f}, RigCase{1, 1},
-                                           RigCase{2, 1}, RigCase{std::nanf(""), 0}));
+                                           RigCase{2, 1}, RigCase{std::nanf(""), 0}),
+                         [](const auto& info) { return havoc_test::CaseName("set", info.param.in); });
 
 TEST_F(AnimatorTest, ResetRestoresDefaultsAndTheDefaultState) {
     AnimatorController c = IdleThrow();

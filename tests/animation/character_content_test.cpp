@@ -8,6 +8,7 @@
 #include "platform/animation/animator.h"
 #include "platform/animation/clip_player.h"
 #include "platform/base/log.h"
+#include "support/case_name.h"
 
 using namespace engine;
 
@@ -82,7 +83,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ParamCase{"prankster.json", "Locomotion", T::Float}, ParamCase{"prankster.json", "Left", T::Bool},
                       ParamCase{"prankster.json", "Ruin", T::Bool}, ParamCase{"prankster.json", "Catched", T::Bool},
                       ParamCase{"prankster.json", "Watching", T::Bool},
-                      ParamCase{"prankster.json", "Drive", T::Trigger}));
+                      ParamCase{"prankster.json", "Drive", T::Trigger}),
+                         [](const auto& info) { return havoc_test::CaseName(info.param.file, info.param.name); });
 
 struct RuinCase {
     const char* file;
@@ -119,7 +121,8 @@ INSTANTIATE_TEST_SUITE_P(Variants, RuinThrow,
                          ::testing::Values(RuinCase{"character.json", true, "Ruin Left"},
                                            RuinCase{"character.json", false, "Ruin Right"},
                                            RuinCase{"prankster.json", true, "Ruin Left"},
-                                           RuinCase{"prankster.json", false, "Ruin Right"}));
+                                           RuinCase{"prankster.json", false, "Ruin Right"}),
+                         [](const auto& info) { return havoc_test::CaseName(info.param.file, info.param.left ? "left" : "right"); });
 
 TEST_F(CharacterContent, ThrowLeftWithoutItsBlowComesBackWhileRuinStaysSet) {
     // If nothing answers the blow, "Ruin" stays set and the throw repeats: the content relies on
@@ -158,7 +161,8 @@ TEST_P(WatchPose, RandomPicksThePoseWhileWatching) {
     EXPECT_EQ(a.CurrentStateName(), "Locomotion");
 }
 
-INSTANTIATE_TEST_SUITE_P(Poses, WatchPose, ::testing::Values(1, 2, 3, 4, 5));
+INSTANTIATE_TEST_SUITE_P(Poses, WatchPose, ::testing::Values(1, 2, 3, 4, 5),
+                         [](const auto& info) { return havoc_test::CaseName("pose", info.param); });
 
 TEST_F(CharacterContent, PlayerInTheLiftWatchesWithoutARandomPose) {
     AnimatorPlayback a(Load("prankster.json"));
@@ -201,7 +205,8 @@ TEST_P(Catch, KnocksDownFromAnyStateAndStaysDown) {
 INSTANTIATE_TEST_SUITE_P(States, Catch,
                          ::testing::Values(CatchCase{"prankster.json", "Running"}, CatchCase{"prankster.json", "Ruin"},
                                            CatchCase{"prankster.json", "Watching"},
-                                           CatchCase{"character.json", "Running"}));
+                                           CatchCase{"character.json", "Running"}),
+                         [](const auto& info) { return havoc_test::CaseName(info.param.file, info.param.before); });
 
 TEST_F(CharacterContent, GuardPunchesEveryPointFourSecondsWhileAttacking) {
     AnimatorPlayback a(Load("character.json"));
@@ -272,7 +277,8 @@ INSTANTIATE_TEST_SUITE_P(Levels, LocomotionBlend,
                                            LocoCase{"prankster.json", 0.0f, "Idle"},
                                            LocoCase{"prankster.json", 1.0f, "Walk"},
                                            LocoCase{"prankster.json", 2.0f, "Run"},
-                                           LocoCase{"prankster.json", 2.41f, "Run"}));
+                                           LocoCase{"prankster.json", 2.41f, "Run"}),
+                         [](const auto& info) { return havoc_test::CaseName(info.param.file, "locomotion", info.param.locomotion); });
 
 TEST_F(CharacterContent, SprayRigClipRunsAtTwoAndAHalf) {
     ClipPlayerLoad load = LoadClipTable(ContentPath("spray_rig.json"));
@@ -282,9 +288,28 @@ TEST_F(CharacterContent, SprayRigClipRunsAtTwoAndAHalf) {
     rig.Play("Spray 1");
     rig.Update(0.2f);
     EXPECT_TRUE(rig.IsPlaying("Spray 1"));
-    EXPECT_NEAR(rig.NormalizedTime(), 0.5f, 1e-5);  // 0.2 s x 2.5 of a 1 s clip
+    EXPECT_NEAR(rig.NormalizedTime(), 0.125f, 1e-5);  // 0.2 s x 2.5 of a 4 s clip
     rig.Update(10.0f);
     EXPECT_TRUE(rig.IsPlaying("Spray 1"));  // loops while the player sprays
+}
+
+// The spraying motion sweeps the jet across the car: well to both sides and up and down.
+TEST_F(CharacterContent, SprayRigSweepsTheJetSideToSideAndUpAndDown) {
+    ClipPlayerLoad load = LoadClipTable(ContentPath("spray_rig.json"));
+    ASSERT_TRUE(load.Ok());
+    ASSERT_EQ(load.clips.size(), 1u);
+    const ClipDef& clip = load.clips[0];
+    ASSERT_EQ(clip.tracks.size(), 1u);
+    EXPECT_EQ(clip.tracks[0].path, "SprayJet");
+    float yaw0 = 1e9f, yaw1 = -1e9f, pitch0 = 1e9f, pitch1 = -1e9f;
+    for (int i = 0; i < 400; ++i) {
+        Vec3 e = SampleTrack(clip.tracks[0], clip.length * float(i) / 400, clip.length, clip.loop);
+        yaw0 = std::min(yaw0, e.y), yaw1 = std::max(yaw1, e.y);
+        pitch0 = std::min(pitch0, e.x), pitch1 = std::max(pitch1, e.x);
+    }
+    EXPECT_LT(yaw0, -20);
+    EXPECT_GT(yaw1, 20);
+    EXPECT_GT(pitch1 - pitch0, 12);
 }
 
 }  // namespace

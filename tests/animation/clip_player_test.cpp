@@ -75,6 +75,26 @@ TEST_F(ClipPlayerTest, BadClipsAndSpeedsAreRefused) {
     EXPECT_FLOAT_EQ(p.GetSpeed("Good"), 1.0f);
 }
 
+TEST_F(ClipPlayerTest, TracksEaseBetweenKeysAndALoopWrapsFromTheLastKeyToTheFirst) {
+    ClipPlayerLoad load = ParseClipTable(R"({"clips": [ {"name": "Sweep", "length": 2, "loop": true, "tracks": [
+        {"path": "Jet", "rotation": [[0, 0, -20, 0], [1, 10, 20, 0]]} ]} ]})",
+                                         "rig.json");
+    ASSERT_TRUE(load.Ok()) << load.errors.front();
+    ASSERT_EQ(load.clips[0].tracks.size(), 1u);
+    const ClipTrack& t = load.clips[0].tracks[0];
+    EXPECT_EQ(t.path, "Jet");
+    EXPECT_NEAR(SampleTrack(t, 0, 2, true).y, -20, 1e-4);
+    EXPECT_NEAR(SampleTrack(t, 1, 2, true).y, 20, 1e-4);
+    EXPECT_NEAR(SampleTrack(t, 0.5f, 2, true).y, 0, 1e-4) << "half way between the keys";
+    EXPECT_NEAR(SampleTrack(t, 0.5f, 2, true).x, 5, 1e-4);
+    EXPECT_LT(SampleTrack(t, 0.25f, 2, true).y, -10) << "eased: slow out of the first key";
+    // Looping, the second half of the clip goes back from the last key to the first.
+    EXPECT_NEAR(SampleTrack(t, 1.5f, 2, true).y, 0, 1e-4);
+    EXPECT_NEAR(SampleTrack(t, 1.99f, 2, true).y, -20, 0.1);
+    // Not looping, it holds the last key.
+    EXPECT_NEAR(SampleTrack(t, 1.5f, 2, false).y, 20, 1e-4);
+}
+
 struct BadTable {
     const char* label;
     const char* json;
@@ -86,7 +106,7 @@ class BadClipTable : public ClipPlayerTest, public ::testing::WithParamInterface
 TEST_P(BadClipTable, FailsWithPointerAndGivesNoClips) {
     LogCapture capture;
     ClipPlayerLoad load = ParseClipTable(GetParam().json, "rig.json");
-    ASSERT_FALSE(load.Ok());
+    ASSERT_FALSE(load.Ok()) << GetParam().label;
     EXPECT_TRUE(load.clips.empty());
     EXPECT_NE(load.errors.front().find(std::string("rig.json: ") + GetParam().pointer), std::string::npos)
         << load.errors.front();
@@ -106,7 +126,28 @@ INSTANTIATE_TEST_SUITE_P(
                       BadTable{"loop_number", R"({"clips": [ {"name": "A", "length": 1, "loop": 1} ]})",
                                "/clips/0/loop"},
                       BadTable{"duplicate", R"({"clips": [ {"name": "A", "length": 1}, {"name": "A", "length": 2} ]})",
-                               "/clips/1/name"}),
+                               "/clips/1/name"},
+                      BadTable{"tracks_not_array", R"({"clips": [ {"name": "A", "length": 1, "tracks": {}} ]})",
+                               "/clips/0/tracks: expected an array"},
+                      BadTable{"track_without_path",
+                               R"({"clips": [ {"name": "A", "length": 1, "tracks": [ {"rotation": [[0, 1, 2, 3]]} ]} ]})",
+                               "/clips/0/tracks/0/path"},
+                      BadTable{"track_without_keys", R"({"clips": [ {"name": "A", "length": 1, "tracks": [ {"path": "J"} ]} ]})",
+                               "/clips/0/tracks/0/rotation"},
+                      BadTable{"key_of_three",
+                               R"({"clips": [ {"name": "A", "length": 1, "tracks": [ {"path": "J", "rotation": [[0, 1, 2]]} ]} ]})",
+                               "/clips/0/tracks/0/rotation/0"},
+                      BadTable{"keys_going_back",
+                               R"({"clips": [ {"name": "A", "length": 1, "tracks": [
+                                   {"path": "J", "rotation": [[0.5, 0, 0, 0], [0.2, 0, 0, 0]]} ]} ]})",
+                               "/clips/0/tracks/0/rotation/1/0"},
+                      BadTable{"key_after_the_end",
+                               R"({"clips": [ {"name": "A", "length": 1, "tracks": [ {"path": "J", "rotation": [[2, 0, 0, 0]]} ]} ]})",
+                               "/clips/0/tracks/0/rotation/0/0"},
+                      BadTable{"track_typo",
+                               R"({"clips": [ {"name": "A", "length": 1, "tracks": [
+                                   {"path": "J", "rotation": [[0, 0, 0, 0]], "rotations": []} ]} ]})",
+                               "/clips/0/tracks/0/rotations"}),
     [](const ::testing::TestParamInfo<BadTable>& info) { return std::string(info.param.label); });
 
 }  // namespace

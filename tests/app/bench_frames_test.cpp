@@ -2,11 +2,12 @@
 // level and leaves the player's save and analytics alone.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <regex>
+#include <sstream>
 
 #include "app/on_display.h"
 #include "support/test_world.h"
@@ -14,6 +15,24 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// The level root of the report line "frames 5 of level root <n> (<name>) at 270x480: p50 <ms> ms,
+// p95 <ms> ms, p99 <ms> ms; peak resident memory <MiB> MiB" in the output; -1 when no line reads so.
+int MeasuredLevelRoot(const std::string& text) {
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        size_t at = line.find("frames 5 of level root ");
+        if (at == std::string::npos) continue;
+        int root = -1, end = 0;
+        double p50 = 0, p95 = 0, p99 = 0, mib = 0;
+        std::sscanf(line.c_str() + at,
+                    "frames 5 of level root %d (%*[^)]) at 270x480: p50 %lf ms, p95 %lf ms, p99 %lf ms; "
+                    "peak resident memory %lf MiB%n",
+                    &root, &p50, &p95, &p99, &mib, &end);
+        if (end > 0 && line.c_str()[at + end] == '\0') return root;
+    }
+    return -1;
+}
 
 TEST(BenchFrames, MeasuresTheHeaviestLevelInAScratchDataDir) {
     if (!havoc_test::HaveDisplayOrXvfb()) GTEST_SKIP() << "no display and no xvfb-run";
@@ -28,10 +47,9 @@ TEST(BenchFrames, MeasuresTheHeaviestLevelInAScratchDataDir) {
     ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
     std::ifstream f(out);
     std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    std::smatch m;
-    ASSERT_TRUE(std::regex_search(text, m, std::regex(R"(frames 5 of level root (\d+) \((.+)\) at 270x480: p50 [0-9.]+ ms, p95 [0-9.]+ ms, p99 [0-9.]+ ms; peak resident memory [0-9.]+ MiB)")))
-        << text;
-    EXPECT_GT(std::stoi(m[1]), 0) << "the first level is the lightest, not the one measured";
+    int root = MeasuredLevelRoot(text);
+    ASSERT_GE(root, 0) << "no report line in:\n" << text;
+    EXPECT_GT(root, 0) << "the first level is the lightest, not the one measured";
     EXPECT_FALSE(fs::exists(dir.path / "home" / "data" / "gallery-havoc")) << "no save made in the player's data dir";
     EXPECT_FALSE(fs::exists(dir.path / "home" / ".local")) << "nor in the fallback one";
     EXPECT_TRUE(fs::is_empty(dir.path / "tmp")) << "the scratch data dir is removed";

@@ -7,15 +7,18 @@
 #include <filesystem>
 
 #include "app/on_display.h"
+#include "app/screens.h"
 #include "game_library.h"
 #include "platform/render/image.h"
 #include "platform/scene/render_components.h"
 #include "platform/scene/services.h"
+#include "platform/ui/image.h"
 #include "platform/ui/text.h"
 #include "platform/ui/ui_layout.h"
 #include "platform/ui/ui_system.h"
 #include "support/test_world.h"
 #include "kit/FPSCounter.h"
+#include "ui/LevelComplete.h"
 #include "ui/PerformanceCounter.h"
 #include "ui/UIManager.h"
 
@@ -170,5 +173,53 @@ TEST(Screenshot, WithShowFpsTheFrameCountersAreDrawnAndOnlyThen) {
         for (int y = int(r.y); y < int(r.y + r.height); ++y)
             for (int x = int(r.x); x < int(r.x + r.width); ++x, ++all) changed += Diff(At(a, x, y), At(b, x, y)) > 0.5f;
         EXPECT_GT(changed, all / 50) << "counter at " << r.x << ", " << r.y;
+    }
+}
+
+namespace {
+
+// The screen staged in this process as the executable stages it for --screen, laid out for w x h.
+std::vector<ScreenRect> StarRects(GameScreen screen, int w, int h) {
+    std::vector<ScreenRect> out;
+    StartPlatform({true, ""});
+    RegisterGameTypes();
+    havoc_test::TestWorld tw(havoc_test::ContentDir());
+    InstallEngineSystems(*tw);
+    EXPECT_TRUE(tw->LoadSceneNow(0));
+    std::string err;
+    EXPECT_TRUE(StageScreen(*tw, screen, err)) << err;
+    GetUiSystem(*tw).SetScreenSize(float(w), float(h));
+    GetUiSystem(*tw).Layout();
+    if (auto* lc = tw->FindObjectOfType<LevelComplete>())
+        for (auto& star : lc->stars)
+            if (star) out.push_back(GetScreenRect(star->gameObject()));
+    return out;
+}
+
+float Luma(Color c) { return 0.3f * c.r + 0.59f * c.g + 0.11f * c.b; }
+
+}  // namespace
+
+TEST(Screenshot, ResultStarsShowGoldWhenLitAndDimWhenNot) {
+    if (!havoc_test::HaveDisplayOrXvfb()) GTEST_SKIP() << "no display and no xvfb-run";
+    havoc_test::TempDir dir;
+    PixelImage img = Shoot("--screen complete-1", dir);
+    ASSERT_EQ(img.width, 540);
+    std::vector<ScreenRect> stars = StarRects(GameScreen::Complete1, 540, 960);
+    ASSERT_EQ(stars.size(), 3u);
+    auto middle = [](const ScreenRect& r) {
+        return ScreenRect{r.x + r.width * 0.4f, r.y + r.height * 0.45f, r.width * 0.2f, r.height * 0.2f};
+    };
+    // The box around the stars, just below them.
+    Color box = Mean(img, {stars[1].x, stars[1].y + stars[1].height * 1.15f, stars[1].width, 6});
+    Color lit = Mean(img, middle(stars[0]));
+    EXPECT_GT(lit.r, 0.85f) << "lit: gold";
+    EXPECT_GT(lit.g, 0.6f);
+    EXPECT_LT(lit.b, 0.45f) << "lit: gold, not white (" << lit.r << ", " << lit.g << ", " << lit.b << ")";
+    for (int i : {1, 2}) {
+        Color unlit = Mean(img, middle(stars[size_t(i)]));
+        EXPECT_GT(unlit.b, 0.45f) << "unlit star " << i << " is not gold";
+        EXPECT_LT(Luma(unlit), Luma(box) - 0.08f) << "unlit star " << i << " shows against the box";
+        EXPECT_GT(Luma(unlit), 0.4f) << "unlit star " << i << " is dim, not black";
     }
 }

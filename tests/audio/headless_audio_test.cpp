@@ -6,6 +6,7 @@
 
 #include "platform/audio/audio_device.h"
 #include "platform/base/log.h"
+#include "support/case_name.h"
 
 namespace {
 
@@ -115,7 +116,10 @@ TEST_P(HeadlessTiming, OneShotStopsByItselfAfterLengthOverPitch) {
 INSTANTIATE_TEST_SUITE_P(Cases, HeadlessTiming,
                          ::testing::Values(TimingCase{1.0, 1.0f, 64}, TimingCase{1.0, 2.0f, 32},
                                            TimingCase{1.0, 0.5f, 128}, TimingCase{0.5, 1.0f, 32},
-                                           TimingCase{0.25, 0.25f, 64}, TimingCase{2.0, 3.0f, 43}));
+                                           TimingCase{0.25, 0.25f, 64}, TimingCase{2.0, 3.0f, 43}),
+                         [](const auto& info) {
+                             return havoc_test::CaseName(info.param.clipSeconds, "s_at_pitch", info.param.pitch);
+                         });
 
 TEST_F(HeadlessAudio, LoopKeepsPlayingAndWraps) {
     ClipId clip = device->LoadClip(Tone(0.5), kRate, "loop");
@@ -160,7 +164,7 @@ TEST_F(HeadlessAudio, GlobalPauseHoldsSourcesWhereTheyWere) {
     for (int i = 0; i < 32; ++i) device->Update(kDt);  // a is half way
     device->SetPaused(true);
     EXPECT_TRUE(device->IsPaused());
-    device->Play(b);  // started during the pause: waits at the start
+    device->Play(b);                                    // started during the pause: waits at the start
     for (int i = 0; i < 640; ++i) device->Update(kDt);  // 10 s of paused game
     EXPECT_TRUE(device->IsPlaying(a));
     EXPECT_TRUE(device->IsPlaying(b));
@@ -276,7 +280,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, HeadlessClamp,
                                            ClampCase{0.5f, 0.5f, 0.5f}, ClampCase{1.0f, 1.0f, 1.0f},
                                            ClampCase{2.0f, 1.0f, 2.0f}, ClampCase{7.0f, 1.0f, 3.0f},
                                            ClampCase{std::numeric_limits<float>::quiet_NaN(), 0.0f, 1.0f},
-                                           ClampCase{std::numeric_limits<float>::infinity(), 0.0f, 1.0f}));
+                                           ClampCase{std::numeric_limits<float>::infinity(), 0.0f, 1.0f}),
+                         [](const auto& info) { return havoc_test::CaseName("set", info.param.in); });
 
 TEST_F(HeadlessAudio, BadClipDataFailsCleanly) {
     LogCapture capture;

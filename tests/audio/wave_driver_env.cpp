@@ -25,7 +25,8 @@ struct WaveDriverSetup {
                 "sample-type = float32\n"
                 "frequency = 44100\n"
                 "[wave]\n"
-                "file = " << wavPath << "\n";
+                "file = "
+             << wavPath << "\n";
         conf.close();
         setenv("ALSOFT_CONF", confPath.c_str(), 1);
     }

@@ -62,7 +62,8 @@ protected:
     }
     void Load(const std::string& scene = kScene) {
         bool loaded = w.LoadText(scene);
-        if (!loaded) for (auto& e : w->LastLoadErrors()) fprintf(stderr, "%s\n", e.c_str());
+        if (!loaded)
+            for (auto& e : w->LastLoadErrors()) fprintf(stderr, "%s\n", e.c_str());
         ASSERT_TRUE(loaded);
         am = AudioManager::Instance();
         ASSERT_NE(am, nullptr);

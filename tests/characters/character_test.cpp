@@ -9,6 +9,7 @@
 #include "characters/character_access.h"
 #include "characters/game_scene.h"
 #include "platform/scene/render_components.h"
+#include "support/case_name.h"
 
 using engine::Vec3;
 using gametest::CharacterSpec;
@@ -59,7 +60,8 @@ TEST_P(AnimStatWrites, WritesTheLevelOverTenAsLocomotion) {
 
 INSTANTIATE_TEST_SUITE_P(Levels, AnimStatWrites,
                          ::testing::Values(LocomotionCase{AnimStat::Idle, 0.0f}, LocomotionCase{AnimStat::Walking, 0.5f},
-                                           LocomotionCase{AnimStat::Running, 1.0f}));
+                                           LocomotionCase{AnimStat::Running, 1.0f}),
+                         [](const auto& info) { return havoc_test::CaseName(info.param.stat == AnimStat::Idle ? "idle" : info.param.stat == AnimStat::Walking ? "walking" : "running"); });
 
 TEST_F(CharacterBase, DestinationAppendsItsChildrenBehindTheEditorEntriesAndLeavesTheCharacter) {
     Json guard = gametest::CharacterJson(

@@ -5,6 +5,7 @@
 #include "characters/character_access.h"
 #include "characters/game_scene.h"
 #include "exit/Lift.h"
+#include "platform/scene/feedback_components.h"
 #include "ui/UIManager.h"
 
 using engine::Vec3;
@@ -180,6 +181,57 @@ TEST_F(Guards, PunchesEveryFourTenthsThenOneGameOverTwoSecondsAfterTheCatch) {
     EXPECT_NEAR(gameOverAt, 2.0, 1.5 * havoc_test::TestWorld::kFrame);
     EXPECT_EQ(Plays("GameOver"), 1);
     EXPECT_EQ(w->RoutinesOf(*g), 0);
+}
+
+// With the shipped catch feedback on the camera (a flash and a moment of slow motion) and a squash
+// on the player, the catch reads at once, every punch squashes the player, and the beating still
+// lasts its 2 s of game time: only real time stretches.
+TEST_F(Guards, TheCatchFlashesAndSlowsAMomentButTheBeatingKeepsItsGameTime) {
+    for (Json& o : scene["objects"]) {
+        if (o["name"] == "Camera") {
+            o["tag"] = "MainCamera";
+            o["components"].push_back({{"type", "Camera"}});
+            o["components"].push_back({{"type", "ScreenFlash"}});
+            o["components"].push_back({{"type", "SlowMotion"}, {"timeScale", 0.3}, {"hold", 0.3}, {"recover", 0.2}});
+        }
+        if (o["name"] == "Player") o["components"].push_back({{"type", "Squash"}});
+    }
+    Add(gametest::CharacterJson("Guard", {.name = "G", .position = {0, 0, -10}, .hitDistance = 1.5f}));
+    Load();
+    Guard* g = GuardAt("G");
+    PlacePlayer({0, 0, -11});
+    auto* flash = w->Find("/Camera")->GetComponent<engine::ScreenFlash>();
+    auto* slow = w->Find("/Camera")->GetComponent<engine::SlowMotion>();
+    auto* squash = player().gameObject().GetComponent<engine::Squash>();
+    gm().ChasePlayer();
+    ASSERT_TRUE(StepUntil([&] { return g->isChased; }, 1));
+    const double caught = w->time().time, caughtReal = w->time().unscaledTime;
+    EXPECT_GT(flash->Current().a, 0.5f) << "the screen flashes at the catch";
+    EXPECT_LT(w->time().timeScale, 0.31f) << "and the moment slows";
+    EXPECT_TRUE(squash->playing()) << "the first punch comes with the catch";
+    w.Frames(1);
+    EXPECT_LT(squash->Scale().y, 1.0f) << "the player is squashed";
+
+    int squashes = 1;
+    bool was = true;
+    double gameOverAt = -1, gameOverReal = -1, fullSpeedReal = -1;
+    while (w->time().time < caught + 3) {
+        w.Frames(1);
+        if (squash->playing() && !was) ++squashes;
+        was = squash->playing();
+        if (fullSpeedReal < 0 && !slow->playing()) fullSpeedReal = w->time().unscaledTime - caughtReal;
+        if (gameOverAt < 0 && gm().isGameOver) {
+            gameOverAt = w->time().time - caught;
+            gameOverReal = w->time().unscaledTime - caughtReal;
+        }
+    }
+    EXPECT_EQ(squashes, 5) << "a squash for each punch: at 0, 0.4, 0.8, 1.2 and 1.6 s";
+    EXPECT_NEAR(fullSpeedReal, 0.5, 2 * havoc_test::TestWorld::kFrame) << "slow for 0.3 s, back over 0.2 s of real time";
+    EXPECT_EQ(w->time().timeScale, 1.0f);
+    EXPECT_EQ(flash->Current().a, 0.0f) << "the flash is gone";
+    EXPECT_NEAR(gameOverAt, 2.0, 1.5 * havoc_test::TestWorld::kFrame) << "the beating lasts 2 s of game time";
+    EXPECT_GT(gameOverReal, gameOverAt + 0.2) << "the slow moment stretched real time only";
+    EXPECT_EQ(Plays("GameOver"), 1);
 }
 
 TEST_F(Guards, TwoGuardsCatchingGiveTwoBeatingsButOneFailureScreen) {

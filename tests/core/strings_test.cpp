@@ -119,7 +119,8 @@ TEST(StringTable, CheckNamesMissingTranslationsAndDifferentPlaceholders) {
 
 TEST(StringTable, ParseReportsBadShapesAndKeepsTheRest) {
     std::vector<std::string> p;
-    StringTable t = Table(R"({"languages": ["es"], "strings": {"a": {"es": "A", "de": "A"}, "b": 3, "c": {"es": 4}}})", &p);
+    StringTable t =
+        Table(R"({"languages": ["es"], "strings": {"a": {"es": "A", "de": "A"}, "b": 3, "c": {"es": 4}}})", &p);
     std::string all;
     for (auto& s : p) all += s + "\n";
     EXPECT_NE(all.find("English (\"en\") is missing"), std::string::npos) << all;
@@ -139,14 +140,19 @@ TEST(StringTable, ContentNamesTextsByKey) {
         SetTextLanguage(lang);
         havoc_test::TestWorld w{dir.str()};
         ASSERT_TRUE(w.LoadText(scene)) << w->LastLoadErrors()[0];
-        EXPECT_EQ(w->Find("A")->GetComponent<core_test::Recorder>()->label, std::string(lang) == "es" ? "¡VAMOS!" : "GO");
+        EXPECT_EQ(w->Find("A")->GetComponent<core_test::Recorder>()->label,
+                  std::string(lang) == "es" ? "¡VAMOS!" : "GO");
     }
     havoc_test::TestWorld w{dir.str()};
-    EXPECT_FALSE(w.LoadText(R"({"objects": [{"name": "A", "components": [{"type": "Recorder", "label": {"key": "nope"}}]}]})"));
+    EXPECT_FALSE(
+        w.LoadText(R"({"objects": [{"name": "A", "components": [{"type": "Recorder", "label": {"key": "nope"}}]}]})"));
     ASSERT_FALSE(w->LastLoadErrors().empty());
-    EXPECT_NE(w->LastLoadErrors()[0].find("no text \"nope\" in text/strings.json"), std::string::npos) << w->LastLoadErrors()[0];
-    EXPECT_FALSE(w.LoadText(R"({"objects": [{"name": "A", "components": [{"type": "Recorder", "label": {"text": "go"}}]}]})"));
-    EXPECT_NE(w->LastLoadErrors()[0].find("expected a string or {\"key\""), std::string::npos) << w->LastLoadErrors()[0];
+    EXPECT_NE(w->LastLoadErrors()[0].find("no text \"nope\" in text/strings.json"), std::string::npos)
+        << w->LastLoadErrors()[0];
+    EXPECT_FALSE(
+        w.LoadText(R"({"objects": [{"name": "A", "components": [{"type": "Recorder", "label": {"text": "go"}}]}]})"));
+    EXPECT_NE(w->LastLoadErrors()[0].find("expected a string or {\"key\""), std::string::npos)
+        << w->LastLoadErrors()[0];
     SetTextLanguage("en");
 }
 

@@ -1,4 +1,5 @@
 #include "platform/crypto/crypto.h"
+#include "support/case_name.h"
 
 #include <gtest/gtest.h>
 
@@ -68,7 +69,8 @@ TEST_P(Base64Vectors, EncodesAndDecodesTheStandardVectors) {
 INSTANTIATE_TEST_SUITE_P(Rfc4648, Base64Vectors,
                          ::testing::Values(Base64Case{"", ""}, Base64Case{"f", "Zg=="}, Base64Case{"fo", "Zm8="},
                                            Base64Case{"foo", "Zm9v"}, Base64Case{"foob", "Zm9vYg=="},
-                                           Base64Case{"fooba", "Zm9vYmE="}, Base64Case{"foobar", "Zm9vYmFy"}));
+                                           Base64Case{"fooba", "Zm9vYmE="}, Base64Case{"foobar", "Zm9vYmFy"}),
+                         [](const auto& info) { return havoc_test::CaseName("plain", info.param.plain); });
 
 TEST(Base64, RoundTripsEveryByteValueAtEveryTailLength) {
     Bytes all;
@@ -105,7 +107,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BadBase64{"Zh==", "non-zero bits before padding"}, BadBase64{"Zm9=", "non-zero bits, one pad"},
                       BadBase64{"Zm9v\n", "line break"}, BadBase64{"Zm 9", "space"}, BadBase64{"Zm9!", "symbol"},
                       BadBase64{"Zm-_", "URL-safe alphabet"}, BadBase64{"\xffm9v", "non-ASCII byte"},
-                      BadBase64{std::string("Zm\0v", 4), "embedded NUL"}));
+                      BadBase64{std::string("Zm\0v", 4), "embedded NUL"}),
+                         [](const auto& info) { return havoc_test::CaseName(info.param.why); });
 
 TEST(Hex, RoundTripsAndRejectsBadText) {
     EXPECT_EQ(crypto::EncodeHex(Bytes{0x00, 0xAB, 0xFF}), "00abff");
@@ -217,7 +220,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "93c9dd2965d410e03565713bc92"},
         Pbkdf2Case{"correct horse", "00ff10", 1000, 32,
                    "58dd6d16b72c6abad1166cf71e462d97a039394abddb7882146462de7f083cc1"},
-        Pbkdf2Case{"", "", 1, 16, "f7ce0b653d2d72a4108cf5abe912ffdd"}));
+        Pbkdf2Case{"", "", 1, 16, "f7ce0b653d2d72a4108cf5abe912ffdd"}),
+                         [](const auto& info) { return havoc_test::CaseName(info.param.password, "salt", info.param.saltHex, info.param.iterations, "rounds", info.param.length, "bytes"); });
 
 TEST(Pbkdf2, RejectsBadParameters) {
     EXPECT_FALSE(crypto::DerivePbkdf2Sha256("pw", Hex("00"), 0, 32).Ok());

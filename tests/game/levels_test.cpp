@@ -3,6 +3,7 @@
 #include "app/session.h"
 #include "game_run.h"
 #include "kit/Singleton.h"
+#include "support/case_name.h"
 
 namespace {
 
@@ -58,6 +59,7 @@ TEST_P(EveryLevel, CharactersWalkTheirRoundsWithoutAWaypointWarning) {
     EXPECT_EQ(warned, "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, EveryLevel, ::testing::Range(0, kLevels));
+INSTANTIATE_TEST_SUITE_P(Levels, EveryLevel, ::testing::Range(0, kLevels),
+                         [](const auto& info) { return havoc_test::CaseName("level_root", info.param); });
 
 }  // namespace

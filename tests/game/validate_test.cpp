@@ -112,12 +112,33 @@ const std::vector<Case> kCases = {
                          {"components", {{{"type", "BoxCollider"}}}}});
      },
      "scenes/game.json", "Level 1 - First Heist/Screen", "reveal point"},
-    {"exhibit_of_few_pieces", "templates/exhibit_tower.json",
+    {"exhibit_of_few_pieces", "templates/exhibit_statue.json",
      [](json& t) {
          for (auto& c : t["components"])
              if (c["type"] == "GetObjects") c["_allBricks"].erase(c["_allBricks"].begin() + 10, c["_allBricks"].end());
      },
-     "templates/exhibit_tower.json", "Tower", "at least 40 pieces"},
+     "templates/exhibit_statue.json", "Statue", "at least 40 pieces"},
+    {"a_mesh_nobody_draws", "templates/bench.json",
+     [](json& t) { Named(t["children"], "Seat")["components"][0]["mesh"] = "bench_seet"; },
+     "templates/bench.json", "/Seat", "no mesh named \"bench_seet\""},
+    {"a_bag_nobody_draws", "templates/guard.json",
+     [](json& t) {
+         for (auto& c : t["components"])
+             if (c["type"] == "FigureRenderer") c["bag"] = "suitcase";
+     },
+     "templates/guard.json", "Guard", "FigureRenderer.bag \"suitcase\""},
+    {"paint_canvas_off_the_car", "templates/car_standing.json",
+     [](json& t) {
+         std::function<void(json&)> walk = [&](json& n) {
+             if (n.contains("components"))
+                 for (auto& c : n["components"])
+                     if (c["type"] == "PaintCanvas") c["boxSize"] = {1, 1, 1};
+             if (n.contains("children"))
+                 for (auto& k : n["children"]) walk(k);
+         };
+         walk(t);
+     },
+     "templates/car_standing.json", "Car", "PaintCanvas box"},
     {"unknown_field_in_a_template", "templates/guard.json",
      [](json& t) {
          for (auto& c : t["components"])

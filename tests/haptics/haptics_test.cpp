@@ -6,6 +6,7 @@
 
 #include "platform/base/log.h"
 #include "platform/haptics/haptics.h"
+#include "support/case_name.h"
 
 namespace {
 
@@ -87,7 +88,8 @@ INSTANTIATE_TEST_SUITE_P(
                       IndexCase{6, HapticPattern::HeavyImpact, "HeavyImpact"},
                       IndexCase{7, HapticPattern::RigidImpact, "RigidImpact"},
                       IndexCase{8, HapticPattern::SoftImpact, "SoftImpact"}, IndexCase{9, HapticPattern::None, "None"},
-                      IndexCase{10, HapticPattern::None, "None"}, IndexCase{-1, HapticPattern::None, "None"}));
+                      IndexCase{10, HapticPattern::None, "None"}, IndexCase{-1, HapticPattern::None, "None"}),
+    [](const auto& info) { return havoc_test::CaseName("stored", info.param.index, "is", info.param.name); });
 
 TEST_F(HapticsTest, NoneHasNoRumbleAndEveryOtherPatternHasOne) {
     for (HapticPattern p : AllPatterns()) {

@@ -156,7 +156,7 @@ TEST_F(LevelCompleteScreen, DamageFigureIsTruncatedThousands) {
         float value;
         const char* figure;
     } cases[] = {
-        {25.0f, "25000"},  {0.0255f, "25"},    {0.0019f, "1"},   {0.0009f, "0"},
+        {25.0f, "25000"},    {0.0255f, "25"},  {0.0019f, "1"},       {0.0009f, "0"},
         {12.3456f, "12345"}, {-0.0015f, "-1"}, {1e7f, "2147483647"},
     };
     for (const Case& c : cases) {

@@ -7,6 +7,7 @@
 #include "platform/base/log.h"
 #include "platform/input/floating_joystick.h"
 #include "platform/input/stick_math.h"
+#include "support/case_name.h"
 
 using namespace engine;
 
@@ -188,6 +189,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DeadZoneCase{{1, 1}, 0.2f, {kDiag, kDiag}},      // square corner clamped
                       DeadZoneCase{{0.3f, 0.4f}, 0.0f, {0.3f, 0.4f}},  // no dead zone
                       DeadZoneCase{{0.5f, 0}, -1.0f, {0.5f, 0}},       // bad dead zone: none
-                      DeadZoneCase{{NAN, 0.5f}, 0.2f, {0, 0}}));
+                      DeadZoneCase{{NAN, 0.5f}, 0.2f, {0, 0}}),
+                         [](const auto& info) { return havoc_test::CaseName("in", info.param.in.x, info.param.in.y, "dead_zone", info.param.deadZone); });
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "platform/base/log.h"
 #include "platform/input/input_axes.h"
+#include "support/case_name.h"
 
 using namespace engine;
 
@@ -115,7 +116,8 @@ INSTANTIATE_TEST_SUITE_P(Table, GamepadAxes,
                                            StickCase{{-1, 0}, {-1, 0}},
                                            StickCase{{1, 1}, {kDiag, kDiag}},         // corner clamped
                                            StickCase{{3, -7}, {kDiag, -kDiag}},       // out of range: clamped
-                                           StickCase{{NAN, 1}, {0, 0}}));
+                                           StickCase{{NAN, 1}, {0, 0}}),
+                         [](const auto& info) { return havoc_test::CaseName("stick", info.param.stick.x, info.param.stick.y); });
 
 TEST_F(Axes, StrongestSourceSuppliesBothAxes) {
     InputAxes in(Def());
@@ -198,7 +200,8 @@ INSTANTIATE_TEST_SUITE_P(Table, ScriptTimeline,
                                            ScriptCase{3.0f, false, {0, 0}},   // the last key stays
                                            ScriptCase{0.2f, true, {0, 0}},
                                            ScriptCase{0.76f, true, {0.48f, 0.52f}},
-                                           ScriptCase{1.5f, true, {0, 0.5f}}));
+                                           ScriptCase{1.5f, true, {0, 0.5f}}),
+                         [](const auto& info) { return havoc_test::CaseName(info.param.ramp ? "ramped" : "stepped", "at", info.param.time, "s"); });
 
 TEST_F(Axes, ScriptFinishesAfterItsLastKeyAndDropsKeysWithoutTime) {
     InputAxes in(Def());

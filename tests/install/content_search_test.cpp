@@ -15,9 +15,9 @@ namespace {
 struct SearchCase {
     const char* name;
     const char* exe;
-    const char* xdg;                       // null: unset
-    std::vector<std::string> inOrder;      // these come in this order (others may stand between)
-    std::vector<std::string> absent;       // these are not searched
+    const char* xdg;                   // null: unset
+    std::vector<std::string> inOrder;  // these come in this order (others may stand between)
+    std::vector<std::string> absent;   // these are not searched
 };
 
 void PrintTo(const SearchCase& c, std::ostream* os) { *os << c.name; }
@@ -48,20 +48,28 @@ const std::string kPrefixContent = std::string("/opt/havoc/bin/") + ContentDirFr
 INSTANTIATE_TEST_SUITE_P(
     Cases, ContentSearchOrder,
     ::testing::Values(
-        SearchCase{"BuildTreeBeforeThePrefixBeforeXdg", "/src/havoc/build/havoc", "/xdg/share",
+        SearchCase{"BuildTreeBeforeThePrefixBeforeXdg",
+                   "/src/havoc/build/havoc",
+                   "/xdg/share",
                    {"/src/havoc/build/content", "/src/havoc/content", InstalledContentDir(), "/xdg/share/gallery-havoc",
                     "/xdg/share/games/gallery-havoc"},
                    {}},
-        SearchCase{"TheInstalledPrefixOfTheExecutable", "/opt/havoc/bin/havoc", "/xdg/share",
+        SearchCase{"TheInstalledPrefixOfTheExecutable",
+                   "/opt/havoc/bin/havoc",
+                   "/xdg/share",
                    {"/opt/havoc/bin/content", std::filesystem::path(kPrefixContent).lexically_normal().string(),
                     "/xdg/share/gallery-havoc"},
                    {}},
-        SearchCase{"UnsetXdgMeansUsrLocalShareThenUsrShare", "/opt/havoc/bin/havoc", nullptr,
-                   {"/usr/local/share/gallery-havoc", "/usr/local/share/games/gallery-havoc", "/usr/share/gallery-havoc",
-                    "/usr/share/games/gallery-havoc"},
+        SearchCase{"UnsetXdgMeansUsrLocalShareThenUsrShare",
+                   "/opt/havoc/bin/havoc",
+                   nullptr,
+                   {"/usr/local/share/gallery-havoc", "/usr/local/share/games/gallery-havoc",
+                    "/usr/share/gallery-havoc", "/usr/share/games/gallery-havoc"},
                    {}},
         SearchCase{"EmptyXdgIsTheDefaultToo", "/opt/havoc/bin/havoc", "", {"/usr/share/gallery-havoc"}, {}},
-        SearchCase{"XdgFoldersInTheirOrderRelativeOnesIgnored", "/opt/havoc/bin/havoc", "/b/share:relative/share::/a/share/",
+        SearchCase{"XdgFoldersInTheirOrderRelativeOnesIgnored",
+                   "/opt/havoc/bin/havoc",
+                   "/b/share:relative/share::/a/share/",
                    {"/b/share/gallery-havoc", "/a/share/gallery-havoc"},
                    {"relative/share/gallery-havoc", "/gallery-havoc", "/usr/share/gallery-havoc"}}),
     [](const ::testing::TestParamInfo<SearchCase>& p) { return std::string(p.param.name); });

@@ -84,9 +84,7 @@ std::string IconPath(int size) {
 
 class InstalledGame : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(tree().ok()) << "cmake --install failed:\n" << tree().log();
-    }
+    void SetUp() override { ASSERT_TRUE(tree().ok()) << "cmake --install failed:\n" << tree().log(); }
     static InstalledTree& tree() { return InstalledTree::Get(); }
     // The installed executable with `args`, started in a folder of its own that holds nothing of
     // the game, with XDG_DATA_DIRS set to `xdg` (unset when empty).
@@ -119,7 +117,8 @@ TEST_F(InstalledGame, PutsEveryPieceUnderThePrefix) {
         if (!e.is_regular_file()) continue;
         if (e.path().extension() == ".md") {
             fs::path rel = fs::relative(e.path(), fs::path(HAVOC_SOURCE_DIR) / "content");
-            EXPECT_FALSE(fs::exists(tree().content() / rel)) << "a note for the content's authors is installed: " << rel;
+            EXPECT_FALSE(fs::exists(tree().content() / rel))
+                << "a note for the content's authors is installed: " << rel;
             continue;
         }
         ++shipped;
@@ -135,7 +134,8 @@ TEST_F(InstalledGame, RunsHeadlessFromAnotherFolderOnItsInstalledContent) {
     CommandResult r = RunInstalled(tree().executable(), "--headless --seconds 2 " + DataDirArg());
     ASSERT_EQ(r.exitCode, 0) << r.output;
     EXPECT_NE(r.output.find("content " + tree().content().lexically_normal().string() + ","), std::string::npos)
-        << "the installed game plays on the installed content:\n" << r.output;
+        << "the installed game plays on the installed content:\n"
+        << r.output;
     EXPECT_NE(r.output.find("Headless run ended after 180 frames"), std::string::npos) << r.output;
     // The content check finds the same folder and passes on it.
     CommandResult v = RunInstalled(tree().executable(), "validate");
@@ -149,32 +149,35 @@ TEST_F(InstalledGame, ACopiedExecutableFindsTheContentThroughXdgDataDirs) {
     fs::copy_file(tree().executable(), copy, fs::copy_options::overwrite_existing);
     // The copy has no content beside it or in its own prefix; XDG_DATA_DIRS names the installed
     // tree's share folder after one that does not exist.
-    CommandResult found = RunInstalled(copy, "--headless --seconds 1 " + DataDirArg(),
-                                       "/nonexistent/share:" + tree().share().string());
+    CommandResult found =
+        RunInstalled(copy, "--headless --seconds 1 " + DataDirArg(), "/nonexistent/share:" + tree().share().string());
     ASSERT_EQ(found.exitCode, 0) << found.output;
     EXPECT_NE(found.output.find("content " + tree().content().lexically_normal().string() + ","), std::string::npos)
         << found.output;
 
     if (fs::exists(fs::path(InstalledContentDir()) / "scenes" / "game.json"))
-        GTEST_SKIP() << "the game is installed in " << InstalledContentDir() << " on this machine, so a copy always finds it";
+        GTEST_SKIP() << "the game is installed in " << InstalledContentDir()
+                     << " on this machine, so a copy always finds it";
     CommandResult lost = RunInstalled(copy, "--headless --seconds 1 " + DataDirArg(), "/nonexistent/share");
     EXPECT_EQ(lost.exitCode, 1) << lost.output;
     EXPECT_NE(lost.output.find("content (scenes/game.json) was not found"), std::string::npos) << lost.output;
     EXPECT_NE(lost.output.find("/nonexistent/share/gallery-havoc"), std::string::npos)
-        << "the message names where it looked:\n" << lost.output;
+        << "the message names where it looked:\n"
+        << lost.output;
     EXPECT_NE(lost.output.find("--content DIR"), std::string::npos) << lost.output;
 }
 
 TEST_F(InstalledGame, SpeaksTheLocalesLanguageOrTheOneAskedFor) {
     auto run = [&](const std::string& env, const std::string& args) {
-        return RunCommand("cd / && env -u LANGUAGE -u LC_ALL -u LC_MESSAGES " + env + " '" + tree().executable().string() +
-                          "' --headless --seconds 0.5 " + DataDirArg() + " " + args);
+        return RunCommand("cd / && env -u LANGUAGE -u LC_ALL -u LC_MESSAGES " + env + " '" +
+                          tree().executable().string() + "' --headless --seconds 0.5 " + DataDirArg() + " " + args);
     };
     CommandResult es = run("LANG=es_ES.UTF-8", "");
     EXPECT_EQ(es.exitCode, 0) << es.output;
     EXPECT_NE(es.output.find("Texts in es (from the locale)"), std::string::npos) << es.output;
     CommandResult fr = run("LANG=fr_FR.UTF-8", "");
-    EXPECT_NE(fr.output.find("Texts in en (from the locale)"), std::string::npos) << "no French texts: English\n" << fr.output;
+    EXPECT_NE(fr.output.find("Texts in en (from the locale)"), std::string::npos) << "no French texts: English\n"
+                                                                                  << fr.output;
     CommandResult asked = run("LANG=es_ES.UTF-8", "--lang en");
     EXPECT_EQ(asked.exitCode, 0) << asked.output;
     EXPECT_NE(asked.output.find("Texts in en\n"), std::string::npos) << asked.output;
@@ -231,7 +234,8 @@ TEST_F(InstalledGame, DesktopEntryIsValidAndNamesTheInstalledProgramAndIcon) {
     EXPECT_EQ(keys["StartupWMClass"], GameAppId()) << "the window is matched to its entry";
     EXPECT_NE(keys["Categories"].find("Game;"), std::string::npos) << keys["Categories"];
     EXPECT_TRUE(fs::exists(tree().prefix() / IconPath(48))) << "the theme has the icon the entry names";
-    if (havoc_test::FindInPath("desktop-file-validate").empty()) GTEST_SKIP() << "desktop-file-validate is not installed";
+    if (havoc_test::FindInPath("desktop-file-validate").empty())
+        GTEST_SKIP() << "desktop-file-validate is not installed";
     CommandResult v = RunCommand("desktop-file-validate '" + entry.string() + "'");
     EXPECT_EQ(v.exitCode, 0) << v.output;
     EXPECT_EQ(v.output, "") << "no hints either:\n" << v.output;
@@ -268,9 +272,7 @@ TEST_P(InstalledIcon, IsTheGamesDrawingAtThatSize) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, InstalledIcon, ::testing::ValuesIn(IconSizes()),
-                         [](const ::testing::TestParamInfo<int>& p) {
-                             return std::to_string(p.param) + "px";
-                         });
+                         [](const ::testing::TestParamInfo<int>& p) { return std::to_string(p.param) + "px"; });
 
 TEST_F(InstalledGame, ManualPageListsEveryOption) {
     CommandResult man = RunCommand("gzip -dc '" + (tree().share() / "man/man6/havoc.6.gz").string() + "'");
@@ -311,14 +313,16 @@ TEST_F(InstalledGame, WindowCarriesTheTitleDesktopIdAndIcon) {
             }
         }
     } game{pid};
-    CommandResult search = RunCommand("timeout 30 xdotool search --sync --onlyvisible --name '^Gallery Havoc$' | head -1");
+    CommandResult search =
+        RunCommand("timeout 30 xdotool search --sync --onlyvisible --name '^Gallery Havoc$' | head -1");
     std::string window = search.output.substr(0, search.output.find('\n'));
     ASSERT_FALSE(window.empty()) << "no window titled Gallery Havoc\n" << ReadFile(log);
 
     CommandResult props = RunCommand("xprop -id " + window + " WM_NAME WM_CLASS");
     EXPECT_NE(props.output.find("WM_NAME(STRING) = \"Gallery Havoc\""), std::string::npos) << props.output;
     EXPECT_NE(props.output.find(std::string("\"") + GameAppId() + "\""), std::string::npos)
-        << "WM_CLASS is the desktop entry's name:\n" << props.output;
+        << "WM_CLASS is the desktop entry's name:\n"
+        << props.output;
 
     // _NET_WM_ICON: width, height, then one ARGB number per pixel, rows top to bottom.
     CommandResult icon = RunCommand("xprop -id " + window + " -notype -f _NET_WM_ICON 32c _NET_WM_ICON");

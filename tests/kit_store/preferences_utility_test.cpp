@@ -4,6 +4,7 @@
 #include "platform/base/log.h"
 #include "platform/crypto/crypto.h"
 #include "platform/prefs/preferences_store.h"
+#include "support/case_name.h"
 
 #include <gtest/gtest.h>
 
@@ -85,7 +86,8 @@ TEST_P(IsEncryptedKey, LooksOnlyAtTheExactPrefix) {
 INSTANTIATE_TEST_SUITE_P(Keys, IsEncryptedKey,
                          ::testing::Values(KeyCase{"ENC-a", true}, KeyCase{"enc-a", false}, KeyCase{"ENC-", true},
                                            KeyCase{"ENC", false}, KeyCase{"", false}, KeyCase{" ENC-a", false},
-                                           KeyCase{"LevelCounter", false}));
+                                           KeyCase{"LevelCounter", false}),
+                         [](const auto& info) { return havoc_test::CaseName(info.param.key); });
 
 TEST_F(PreferencesUtilityTest, AnUnwrittenEncryptedIntGivesTheDefault) {
     EXPECT_EQ(PreferencesUtility::GetEncryptedInt("coins", 17), 17);
@@ -334,7 +336,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, BadDateText,
                                            "2024-05-01 12:30:45", "2024-05-01T24:00:00",
                                            "2024-05-01T12:30:45.12345678Z", "2024-05-01T12:30:45.",
                                            "2024-05-01T12:30:45Zjunk", "2024-05-01T12:30:45+5:00",
-                                           "2024-05-01T12:30:45+25:00", "0000-01-01T00:00:00", "2024-5-1T1:2:3"));
+                                           "2024-05-01T12:30:45+25:00", "0000-01-01T00:00:00", "2024-5-1T1:2:3"),
+                         [](const auto& info) { return havoc_test::CaseName(info.param); });
 
 TEST(DateTimeParts, RejectsDatesThatDoNotExist) {
     EXPECT_THROW(DateTime::FromParts(2023, 2, 29), std::out_of_range);
@@ -362,7 +365,8 @@ INSTANTIATE_TEST_SUITE_P(
                       SpanCase{(86'400LL + 2 * 3600 + 3 * 60 + 4) * 10'000'000 + 5'000'000, "1.02:03:04.5000000"},
                       SpanCase{1, "00:00:00.0000001"},
                       SpanCase{std::numeric_limits<std::int64_t>::max(), "10675199.02:48:05.4775807"},
-                      SpanCase{std::numeric_limits<std::int64_t>::min(), "-10675199.02:48:05.4775808"}));
+                      SpanCase{std::numeric_limits<std::int64_t>::min(), "-10675199.02:48:05.4775808"}),
+                         [](const auto& info) { return havoc_test::CaseName(info.param.text); });
 
 TEST_F(PreferencesUtilityTest, TimeSpansUseTheStoreAndTheDefault) {
     PreferencesUtility::SetTimeSpan("played", std::chrono::minutes(90));
@@ -380,4 +384,5 @@ TEST_P(BadSpanText, IsAFormatError) {
 INSTANTIATE_TEST_SUITE_P(Cases, BadSpanText,
                          ::testing::Values("", "abc", "24:00:00", "01:60:00", "01:00:60", "1.2.3", "01:00",
                                            "01:00:00.12345678", "01:00:00.", "--01:00:00", "01:00:00 ",
-                                           "10675199.02:48:05.4775808", "10675200.00:00:00", "99999999.00:00:00"));
+                                           "10675199.02:48:05.4775808", "10675200.00:00:00", "99999999.00:00:00"),
+                         [](const auto& info) { return havoc_test::CaseName(info.param); });

@@ -1,4 +1,5 @@
 #include "kit/SerializableDictionary.h"
+#include "support/case_name.h"
 
 #include <gtest/gtest.h>
 
@@ -147,7 +148,8 @@ TEST_P(SerializableDictionaryCopyTo, FillsFromTheIndexOrThrowsArrayIndex) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, SerializableDictionaryCopyTo,
                          ::testing::Values(CopyCase{5, 3, false}, CopyCase{5, 2, true}, CopyCase{3, 0, true},
-                                           CopyCase{2, 0, false}, CopyCase{5, -1, false}, CopyCase{5, 6, false}));
+                                           CopyCase{2, 0, false}, CopyCase{5, -1, false}, CopyCase{5, 6, false}),
+                         [](const auto& info) { return havoc_test::CaseName("length", info.param.arrayLength, "index", info.param.arrayIndex); });
 
 TEST(SerializableDictionary, ALoadedListWithADuplicateKeyReadsItsLastPair) {
     Dict d;
@@ -189,20 +191,30 @@ TEST(SerializableDictionary, LoadingReplacesTheListAndTheIndex) {
     EXPECT_EQ(d.Get("z"), 26);
 }
 
-class SerializableDictionaryBadSave : public ::testing::TestWithParam<const char*> {};
+struct BadSave {
+    const char* what;
+    const char* json;
+};
+
+class SerializableDictionaryBadSave : public ::testing::TestWithParam<BadSave> {};
 
 TEST_P(SerializableDictionaryBadSave, ThrowsAndLeavesTheDictionaryAsItWas) {
     Dict d = Abc();
-    EXPECT_THROW(d.LoadFromJson(nlohmann::json::parse(GetParam())), std::invalid_argument);
+    EXPECT_THROW(d.LoadFromJson(nlohmann::json::parse(GetParam().json)), std::invalid_argument);
     EXPECT_EQ(PairsOf(d), (std::vector<Pair>{{"a", 1}, {"b", 2}, {"c", 3}}));
     EXPECT_EQ(d.Get("b"), 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Malformed, SerializableDictionaryBadSave,
-                         ::testing::Values(R"({})", R"({"list": 5})", R"("text")", R"({"list":[1]})",
-                                           R"({"list":[{"Value":1}]})", R"({"list":[{"Key":"a"}]})",
-                                           R"({"list":[{"Key":"ok","Value":1},{"Key":"a","Value":"one"}]})",
-                                           R"({"list":[{"Key":7,"Value":1}]})"));
+                         ::testing::Values(BadSave{"no_list", R"({})"}, BadSave{"list_a_number", R"({"list": 5})"},
+                                           BadSave{"not_an_object", R"("text")"},
+                                           BadSave{"entry_not_an_object", R"({"list":[1]})"},
+                                           BadSave{"entry_without_key", R"({"list":[{"Value":1}]})"},
+                                           BadSave{"entry_without_value", R"({"list":[{"Key":"a"}]})"},
+                                           BadSave{"second_value_a_string",
+                                                   R"({"list":[{"Key":"ok","Value":1},{"Key":"a","Value":"one"}]})"},
+                                           BadSave{"key_a_number", R"({"list":[{"Key":7,"Value":1}]})"}),
+                         [](const auto& info) { return std::string(info.param.what); });
 
 TEST(SerializableDictionary, EnumerationReadsTheListAsItGoes) {
     Dict d = Abc();

@@ -164,7 +164,7 @@ TEST_F(SimpleEncryptionTest, WithoutAKeyEveryOperationFailsClearly) {
 
 TEST_F(SimpleEncryptionTest, SetKeyRejectsKeysThatAreNot32AsciiCharacters) {
     const std::string before = SimpleEncryption::EncryptString("probe");
-    for (std::string bad : {std::string(31, 'k'), std::string(33, 'k'), std::string(), std::string(31, 'k') + "\xC3"}) {
+    for (const std::string& bad : {std::string(31, 'k'), std::string(33, 'k'), std::string(), std::string(31, 'k') + "\xC3"}) {
         engine::LogCapture capture;
         EXPECT_FALSE(SimpleEncryption::SetKey(bad)) << bad.size();
         EXPECT_EQ(capture.Count(engine::LogLevel::Error, "cipher key"), 1);

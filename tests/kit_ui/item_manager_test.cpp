@@ -9,9 +9,7 @@ using QUORIX::ItemManager;
 
 namespace {
 
-std::shared_ptr<Sprite> Picture(int w, int h) {
-    return Sprite::Create("pic", std::make_shared<Texture>("pic", w, h));
-}
+std::shared_ptr<Sprite> Picture(int w, int h) { return Sprite::Create("pic", std::make_shared<Texture>("pic", w, h)); }
 
 class Items : public hud_test::Fixture {
 protected:

@@ -113,8 +113,7 @@ TEST_P(AxisMovement, MovesAlongTheWorldAxesWithoutNormalising) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Axes, AxisMovement,
-                         ::testing::Values(MoveCase{"Forward", 0, 1, false, 3},
-                                           MoveCase{"Right", 1, 0, false, 3},
+                         ::testing::Values(MoveCase{"Forward", 0, 1, false, 3}, MoveCase{"Right", 1, 0, false, 3},
                                            MoveCase{"BothAxesWalk", 1, 1, false, 3 * std::sqrt(2.0f)},
                                            MoveCase{"BothAxesRun", -1, 1, true, 6 * std::sqrt(2.0f)},
                                            MoveCase{"HalfBack", 0, -0.5f, false, 1.5f}),

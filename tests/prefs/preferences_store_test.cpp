@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <bit>
 #include <cfloat>
 #include <climits>
 #include <cmath>
@@ -59,7 +60,6 @@ std::string IntegrityOf(const std::string& path) {
     return verdict;
 }
 
-
 class PrefsFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -104,7 +104,7 @@ TEST(PreferencesStore, FloatsRoundTripBitForBit) {
                     -std::numeric_limits<float>::infinity()}) {
         ASSERT_TRUE(store.SetFloat("f", v));
         float back = store.GetFloat("f", 7.0f);
-        EXPECT_EQ(std::memcmp(&back, &v, sizeof v), 0) << v;
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(back), std::bit_cast<std::uint32_t>(v)) << v;
     }
     ASSERT_TRUE(store.SetFloat("f", std::numeric_limits<float>::quiet_NaN()));
     EXPECT_TRUE(std::isnan(store.GetFloat("f", 7.0f)));

@@ -258,7 +258,8 @@ TEST_F(DamageItemsTest, AnExhibitWithAMissingPieceNamesItOnceAndTheRestFall) {
     w->Frames(4);
     EXPECT_EQ(log.Count(engine::LogLevel::Warning, "Levels/Level0/Skeleton"), 1);
     for (int i : {0, 2, 3})
-        EXPECT_TRUE(Find("/Levels/Level0/Skeleton/Bricks/Brick" + std::to_string(i))->GetComponent<engine::Rigidbody>());
+        EXPECT_TRUE(
+            Find("/Levels/Level0/Skeleton/Bricks/Brick" + std::to_string(i))->GetComponent<engine::Rigidbody>());
     EXPECT_EQ(Pulses(kSelection), 1);
 }
 

@@ -16,6 +16,7 @@
 #include "props/Splash.h"
 #include "props/props_level.h"
 #include "support/test_world.h"
+#include "support/case_name.h"
 
 using namespace props_test;
 using engine::Vec3;
@@ -74,7 +75,8 @@ TEST_P(Collapse, OnePiecePerFrameAndASelectionPulseEveryFourth) {
     EXPECT_EQ(w->RunningRoutines(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Pieces, Collapse, ::testing::Values(0, 1, 4, 5, 9));
+INSTANTIATE_TEST_SUITE_P(Pieces, Collapse, ::testing::Values(0, 1, 4, 5, 9),
+                         [](const auto& info) { return havoc_test::CaseName(info.param, "pieces"); });
 
 TEST_F(PropEffects, APiecePlacedWithAKinematicBodyIsLetGoInsteadOfGivenASecond) {
     ASSERT_TRUE(Load(R"({"name": "Exhibit", "components": [{"type": "GetObjects", "_allBricks": [{"ref": "./P0"}]}],
@@ -187,7 +189,8 @@ TEST_F(PropEffects, EachSplashTakesAPatternAndColourOfItsOwn) {
     for (int i = 0; i < 8; ++i)
         objects += std::string(i ? ", " : "") + R"({"name": "S)" + std::to_string(i) + R"(", "components": [
           {"type": "Decal", "material": "SplashMat"},
-          {"type": "Splash", "Effect": {"ref": "/S)" + std::to_string(i) + R"("},
+          {"type": "Splash", "Effect": {"ref": "/S)" +
+                   std::to_string(i) + R"("},
            "MainColor": [[1, 0, 0, 1], [0, 1, 0, 1], [0, 0, 1, 1], [1, 1, 0, 1]],
            "m_Texture": ["splatA", "splatB", "splatC", "splatD"]}]})";
     auto shared = std::make_shared<engine::Material>();

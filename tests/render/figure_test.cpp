@@ -100,6 +100,22 @@ TEST(Figure, AimingPointsTheRightHandForwardAtShoulderHeight) {
     EXPECT_LT(half.handR.z, j.handR.z);
 }
 
+TEST(Figure, TheAimedArmFollowsTheAimToEitherSideAndUpOrDown) {
+    FigureJoints ahead = Joints(ApplyAim(PoseLocomotion(0, 0), 1));
+    FigureJoints right = Joints(ApplyAim(PoseLocomotion(0, 0), 1, 30, 0));
+    FigureJoints left = Joints(ApplyAim(PoseLocomotion(0, 0), 1, -30, 0));
+    FigureJoints up = Joints(ApplyAim(PoseLocomotion(0, 0), 1, 0, 20));
+    FigureJoints down = Joints(ApplyAim(PoseLocomotion(0, 0), 1, 0, -20));
+    EXPECT_GT(right.handR.x, ahead.handR.x + 0.15f) << "the figure's right is +X";
+    EXPECT_LT(left.handR.x, ahead.handR.x - 0.15f);
+    EXPECT_GT(up.handR.y, ahead.handR.y + 0.1f);
+    EXPECT_LT(down.handR.y, ahead.handR.y - 0.1f);
+    // Without weight the aim does nothing, wherever it points.
+    FigureJoints idle = Joints(PoseLocomotion(0, 0));
+    FigureJoints unweighted = Joints(ApplyAim(PoseLocomotion(0, 0), 0, 40, 30));
+    EXPECT_NEAR(Distance(idle.handR, unweighted.handR), 0, 1e-4f);
+}
+
 TEST(Figure, ThrowWindsUpOverTheHeadAndTheLeftVariantMirrors) {
     FigureJoints windup = Joints(PoseThrow(0, 0.38f));
     EXPECT_GT(windup.handR.y, windup.chest.y + 0.3f) << "arm raised above the shoulder";

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "platform/render/mesh_data.h"
+#include "platform/render/procedural_art.h"
 #include "platform/render/procedural_textures.h"
 
 using namespace engine;
@@ -120,6 +121,39 @@ TEST(ProceduralTextures, ParticleFadesFromTheCentreAndSplashIsSeeded) {
     TextureDef ring = GenerateCircleTexture(64, 0.3f);
     EXPECT_EQ(alpha(ring, 32, 32), 0) << "a ring is open in the middle";
     EXPECT_GT(alpha(ring, 60, 32), 200);
+}
+
+}  // namespace
+
+namespace {
+
+uint64_t Hash(const TextureDef& t) {
+    uint64_t h = 1469598103934665603ULL;
+    for (uint8_t b : t.pixels) h = (h ^ b) * 1099511628211ULL;
+    return h;
+}
+
+// Every painting of the game its own picture, each kind of picture among them, none blank.
+TEST(ProceduralArt, EveryNumberPaintsItsOwnPictureAndEveryKindComesUp) {
+    std::set<uint64_t> seen;
+    std::set<int> kinds;
+    for (uint32_t n = 1; n <= 48; ++n) {
+        TextureDef t = GenerateArtTexture(144, 96, n);
+        ASSERT_EQ(t.pixels.size(), size_t(144 * 96 * 4));
+        EXPECT_TRUE(seen.insert(Hash(t)).second) << "art" << n << " repeats another picture";
+        kinds.insert(int(ArtKindOf(n)));
+        // Not a flat fill: the picture has something in it.
+        std::set<uint32_t> colours;
+        for (size_t i = 0; i < t.pixels.size(); i += 4 * 37)
+            colours.insert(uint32_t(t.pixels[i] >> 4) << 8 | uint32_t(t.pixels[i + 1] >> 4) << 4 | uint32_t(t.pixels[i + 2] >> 4));
+        EXPECT_GT(colours.size(), 6u) << "art" << n;
+        if (n % 8 == 0) {
+            EXPECT_EQ(Hash(GenerateArtTexture(144, 96, n)), Hash(t)) << "the same number paints the same picture";
+        }
+    }
+    EXPECT_EQ(kinds.size(), size_t(ArtKind::Count));
+    std::set<uint64_t> hangings;
+    for (uint32_t n = 1; n <= 32; ++n) EXPECT_TRUE(hangings.insert(Hash(GenerateTapestryTexture(96, 128, n))).second) << n;
 }
 
 }  // namespace

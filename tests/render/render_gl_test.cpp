@@ -146,6 +146,37 @@ TEST_F(RenderGl, NearerMeshHidesAFartherOneWhateverTheOrder) {
     EXPECT_GT(ue.b, ue.r + 40);
 }
 
+// A painted surface: where the paint layer covers it, the paint; elsewhere the surface's colour.
+TEST_F(RenderGl, PaintLiesOverTheSurfacesOwnColour) {
+    TextureDef paint;
+    paint.width = 2;
+    paint.height = 1;
+    paint.filter = TextureFilter::Nearest;
+    paint.mipmaps = false;
+    paint.pixels = {30, 230, 40, 255, 0, 0, 0, 0};  // green paint on one half, none on the other
+    MaterialDef painted;
+    painted.texture = renderer.CreateTexture(paint);
+    painted.painted = true;
+    painted.paintBase = {0.9f, 0.1f, 0.1f};
+    MaterialHandle m = renderer.CreateMaterial(painted);
+    for (bool shadows : {true, false}) {
+        FrameDef f = Scene(Color::Black());
+        f.light.shadows = shadows;
+        renderer.BeginFrame(f);
+        renderer.DrawMesh(renderer.PrimitiveMesh(Primitive::Box), m, Mat4::TRS({0, 1, 0}, {}, {3, 2, 0.2f}));
+        renderer.EndFrame();
+        PixelImage img = renderer.ReadPixels();
+        Vec2 l, r;
+        ASSERT_TRUE(renderer.WorldToScreen({-0.75f, 1, -0.1f}, l));
+        ASSERT_TRUE(renderer.WorldToScreen({0.75f, 1, -0.1f}, r));
+        Rgb a = At(img, int(l.x), int(l.y)), b = At(img, int(r.x), int(r.y));
+        bool greenLeft = a.g > a.r;
+        Rgb green = greenLeft ? a : b, red = greenLeft ? b : a;
+        EXPECT_GT(green.g, green.r + 60) << "painted half: " << green.r << "," << green.g << "," << green.b;
+        EXPECT_GT(red.r, red.g + 60) << "bare half shows the surface's red: " << red.r << "," << red.g << "," << red.b;
+    }
+}
+
 TEST_F(RenderGl, ShadowDarkensTheFloorUnderABox) {
     MaterialHandle floor = renderer.CreateMaterial({{0.9f, 0.9f, 0.9f}});
     MaterialHandle box = renderer.CreateMaterial({{0.8f, 0.6f, 0.4f}});
@@ -402,6 +433,38 @@ TEST_F(RenderGl, ScreenshotPngRoundTrips) {
     EXPECT_EQ(back.pixels, img.pixels);
     int background = CountNear(back, 0, 0, back.width, back.height, {242, 230, 217}, 3);
     EXPECT_LT(background, back.width * back.height * 9 / 10) << "the sphere and emoji are in the picture";
+}
+
+TEST(RenderGlWindow, ALandscapeWindowShowsThePortraitPlayAreaCentredWithQuietSides) {
+    HAVOC_REQUIRE_DISPLAY();
+    log::SetQuiet(true);
+    Window window;
+    WindowDef def;
+    def.mode = WindowMode::Real;
+    def.hidden = true;
+    def.width = 640;
+    def.height = 360;
+    ASSERT_TRUE(window.Open(def)) << window.Error();
+    RenderDevice renderer;
+    ASSERT_TRUE(renderer.Init(&window)) << renderer.Error();
+    PlayArea area = renderer.CurrentPlayArea();
+    ASSERT_EQ(area.width, 270);
+    ASSERT_EQ(area.x, 185);
+    FrameDef f;
+    f.clearColor = {0.1f, 0.2f, 0.9f};
+    f.surroundColor = {0.2f, 0.6f, 0.2f};
+    f.light.shadows = false;
+    renderer.BeginFrame(f);
+    EXPECT_EQ(renderer.ViewportSize(), (PixelSize{270, 360})) << "the scene and the UI see the play area";
+    renderer.DrawUiQuad({0, 0, 30, 30}, {}, {0, 0, 1, 1}, {1, 0, 0, 1});  // the area's top-left corner
+    renderer.EndFrame();
+    PixelImage img = renderer.ReadPixels();
+    ASSERT_EQ(img.width, 640) << "a picture of the whole window";
+    const Rgb surround{51, 153, 51}, clear{26, 51, 230}, red{255, 0, 0};
+    EXPECT_EQ(CountNear(img, 0, 0, 180, 360, surround, 3), 180 * 360) << "the left side";
+    EXPECT_EQ(CountNear(img, 460, 0, 640, 360, surround, 3), 180 * 360) << "the right side";
+    EXPECT_GT(CountNear(img, 190, 40, 450, 350, clear, 3), 250 * 300) << "the scene fills the play area";
+    EXPECT_EQ(CountNear(img, 190, 5, 210, 25, red, 3), 20 * 20) << "UI coordinates start at the play area's corner";
 }
 
 }  // namespace

@@ -1,6 +1,10 @@
 // The renderer without a GPU: what gets recorded, and how bad handles and data are refused.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <ostream>
+#include <string>
+
 #include "platform/base/log.h"
 #include "platform/render/renderer.h"
 #include "platform/render/shader_source.h"
@@ -159,6 +163,58 @@ TEST(RendererUninitialised, DrawsNothingAndDoesNotCrash) {
     EXPECT_FALSE(r.CreateMaterial({}));
     EXPECT_EQ(r.LastFrameStats().billboards, 0);
     EXPECT_TRUE(r.ReadPixels().Empty());
+}
+
+}  // namespace
+
+namespace {
+
+struct AreaCase {
+    const char* name;
+    int width, height;
+    PlayArea expected;
+};
+
+void PrintTo(const AreaCase& c, std::ostream* os) { *os << c.name; }
+
+class PlayAreas : public ::testing::TestWithParam<AreaCase> {};
+
+TEST_P(PlayAreas, APortraitGameKeepsItsShapeInAnyWindow) {
+    const AreaCase& c = GetParam();
+    PlayArea a = PlayAreaFor(c.width, c.height, RenderDef{}.maxAspect);
+    EXPECT_EQ(a.x, c.expected.x);
+    EXPECT_EQ(a.y, c.expected.y);
+    EXPECT_EQ(a.width, c.expected.width);
+    EXPECT_EQ(a.height, c.expected.height);
+    // The headless renderer draws the scene and the UI in that area of its drawable.
+    log::SetQuiet(true);
+    RenderDef def;
+    def.backend = RenderBackendKind::Headless;
+    def.headlessWidth = c.width;
+    def.headlessHeight = c.height;
+    RenderDevice device;
+    ASSERT_TRUE(device.Init(nullptr, def));
+    device.BeginFrame(FrameDef{});
+    device.EndFrame();
+    EXPECT_EQ(device.ViewportSize(), (PixelSize{c.expected.width, c.expected.height}));
+    EXPECT_EQ(device.LastFrame().drawable, (PixelSize{std::max(1, c.width), std::max(1, c.height)}));
+    EXPECT_EQ(device.LastFrame().areaX, c.expected.x);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, PlayAreas,
+    ::testing::Values(AreaCase{"PhoneUsesTheWholeWindow", 540, 960, {0, 0, 540, 960}},
+                      AreaCase{"TallPhoneUsesTheWholeWindow", 1170, 2532, {0, 0, 1170, 2532}},
+                      AreaCase{"TabletUsesTheWholeWindow", 1536, 2048, {0, 0, 1536, 2048}},
+                      AreaCase{"LandscapeShowsATabletShapeCentred", 1280, 720, {370, 0, 540, 720}},
+                      AreaCase{"SquareWindowIsCutToThreeByFour", 800, 800, {100, 0, 600, 800}},
+                      AreaCase{"OnePixelWindowKeepsOnePixel", 1, 1, {0, 0, 1, 1}}),
+    [](const ::testing::TestParamInfo<AreaCase>& i) { return std::string(i.param.name); });
+
+TEST(PlayAreas, NoLimitMeansTheWholeDrawable) {
+    PlayArea a = PlayAreaFor(1280, 720, 0);
+    EXPECT_EQ(a.width, 1280);
+    EXPECT_EQ(a.x, 0);
 }
 
 }  // namespace

@@ -12,7 +12,9 @@
 
 namespace havoc_test {
 
-inline std::string FixtureDir(const std::string& sub) { return std::string(HAVOC_SOURCE_DIR) + "/tests/fixtures/" + sub; }
+inline std::string FixtureDir(const std::string& sub) {
+    return std::string(HAVOC_SOURCE_DIR) + "/tests/fixtures/" + sub;
+}
 inline std::string ContentDir() { return std::string(HAVOC_SOURCE_DIR) + "/content"; }
 
 // A scratch directory that is removed with the object.

@@ -2,6 +2,8 @@
 // written to <build>/synth-clips/ so it can be listened to.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <filesystem>
 #include <map>
@@ -100,6 +102,37 @@ TEST(SoundContent, StarChimesRiseInPitch) {
         EXPECT_GT(rate, previous) << name;
         previous = rate;
     }
+}
+
+// The damage counting up on the result screen: coins dropping in one after another (separate
+// clinks, not one long tone), each a little higher than the last.
+TEST(SoundContent, FillIsCoinsDroppingInEachHigherThanTheLast) {
+    const SynthClip* c = Library().Find("Fill");
+    ASSERT_NE(c, nullptr);
+    const int window = c->sampleRate / 100;  // 10 ms
+    std::vector<double> level;
+    for (size_t i = 0; i + size_t(window) <= c->samples.size(); i += size_t(window)) {
+        double sum = 0;
+        for (int k = 0; k < window; ++k) sum += double(c->samples[i + size_t(k)]) * c->samples[i + size_t(k)];
+        level.push_back(std::sqrt(sum / window));
+    }
+    double loudest = *std::max_element(level.begin(), level.end());
+    std::vector<double> onsets;  // seconds
+    bool quiet = true;
+    for (size_t i = 0; i < level.size(); ++i) {
+        if (quiet && level[i] > 0.6 * loudest) {
+            onsets.push_back(double(i) * 0.01);
+            quiet = false;
+        } else if (!quiet && level[i] < 0.4 * loudest) {
+            quiet = true;
+        }
+    }
+    ASSERT_GE(onsets.size(), 12u) << "one clink per coin";
+    EXPECT_LT(onsets.back() - onsets.front(), 1.6) << "within the count";
+    // Pitch: the clinks near the end are well above those at the start.
+    double first = synth_test::CrossingRate(c->samples, c->sampleRate, onsets[0], onsets[0] + 0.05);
+    double last = synth_test::CrossingRate(c->samples, c->sampleRate, onsets[onsets.size() - 2], onsets[onsets.size() - 2] + 0.05);
+    EXPECT_GT(last, 2.5 * first);
 }
 
 TEST(SoundContent, FillRises) {

@@ -5,6 +5,7 @@
 
 #include "platform/synth/synth_render.h"
 #include "synth/clip_checks.h"
+#include "support/case_name.h"
 
 namespace {
 
@@ -245,6 +246,7 @@ INSTANTIATE_TEST_SUITE_P(Names, NoteNameTest,
                                            NoteNameCase{"Db5", 554.3653f}, NoteNameCase{"Bb3", 233.0819f},
                                            NoteNameCase{"C-1", 8.1758f}, NoteNameCase{"e2", 82.4069f},
                                            NoteNameCase{"H4", 0}, NoteNameCase{"A", 0}, NoteNameCase{"A44", 0},
-                                           NoteNameCase{"A#", 0}, NoteNameCase{"", 0}, NoteNameCase{"C-2", 0}));
+                                           NoteNameCase{"A#", 0}, NoteNameCase{"", 0}, NoteNameCase{"C-2", 0}),
+                         [](const auto& info) { return havoc_test::CaseName(info.param.name); });
 
 }  // namespace

@@ -104,6 +104,51 @@ TEST_F(Drawing, SlicedPanelsKeepTheirCornersAndPreserveAspectFits) {
     ExpectRectNear(list.FindQuad(Find("/Canvas/TopBar/Money"))->rect, {830, 40, 120, 120});
 }
 
+TEST_F(Drawing, BuiltInPicturesArePaintedForTheSizeTheyAreDrawnAt) {
+    LoadHud();
+    for (float scale : {0.5f, 2.f, 1.42f}) {
+        UiDrawList list = Draw(1080 * scale, 1920 * scale);
+        // A sliced panel's corner shows one texel per screen pixel: 24 canvas units of border.
+        auto parts = list.QuadsOf(Find("/Canvas/TopBar"));
+        ASSERT_EQ(parts.size(), 9u);
+        const UiQuad& corner = *parts[6];
+        EXPECT_NEAR(corner.rect.width, 24 * scale, 0.01f);
+        float texels = (corner.uv.u1 - corner.uv.u0) * float(corner.texture->width);
+        EXPECT_NEAR(texels / corner.rect.width, 1, 0.05) << "at scale " << scale;
+        // The coin (drawn 120 units across) is painted at least that large, and not twice over.
+        const UiQuad& coin = *list.FindQuad(Find("/Canvas/TopBar/Money"));
+        EXPECT_GE(float(coin.texture->width), coin.rect.width) << "at scale " << scale;
+        EXPECT_LT(float(coin.texture->width), 2 * coin.rect.width) << "at scale " << scale;
+        // The same size again reuses the painted copy.
+        EXPECT_EQ(Draw(1080 * scale, 1920 * scale).FindQuad(Find("/Canvas/TopBar/Money"))->texture, coin.texture);
+    }
+}
+
+TEST_F(Drawing, ATintRampShowsBlackAndWhiteAsItsEnds) {
+    LoadHud();
+    auto* img = Find("/Canvas/Mute")->GetComponent<Image>();
+    img->useTintRamp = true;
+    img->rampDark = {0.4f, 0.35f, 0.3f, 0.5f};
+    img->rampBright = {1.0f, 0.8f, 0.1f, 1};
+    struct Case {
+        Color tint, drawn;
+    } cases[] = {{Color::Black(), {0.4f, 0.35f, 0.3f, 0.5f}},
+                 {Color::White(), {1.0f, 0.8f, 0.1f, 1}},
+                 {{1, 1, 1, 0.5f}, {1.0f, 0.8f, 0.1f, 0.5f}},  // the tint's own alpha still fades it
+                 {{0.5f, 0.5f, 0.5f, 1}, {0.7f, 0.575f, 0.2f, 0.75f}}};
+    for (const Case& c : cases) {
+        img->color = c.tint;
+        Color got = Draw().FindQuad(Find("/Canvas/Mute"))->color;
+        EXPECT_NEAR(got.r, c.drawn.r, 1e-4);
+        EXPECT_NEAR(got.g, c.drawn.g, 1e-4);
+        EXPECT_NEAR(got.b, c.drawn.b, 1e-4);
+        EXPECT_NEAR(got.a, c.drawn.a, 1e-4);
+    }
+    img->useTintRamp = false;
+    img->color = Color::Black();
+    EXPECT_EQ(Draw().FindQuad(Find("/Canvas/Mute"))->color, Color::Black()) << "without the ramp the tint is the colour";
+}
+
 TEST_F(Drawing, ElementsDrawParentsFirstThenChildrenInSiblingOrder) {
     LoadHud();
     UiDrawList list = Draw();

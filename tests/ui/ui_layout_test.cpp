@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "ui/ui_test_support.h"
+#include "support/case_name.h"
 
 using namespace engine;
 using ui_test::ExpectRectNear;
@@ -145,6 +146,7 @@ struct ScaleCase {
 };
 
 class CanvasScaleRule : public ::testing::TestWithParam<ScaleCase> {};
+constexpr const char* kModeNames[] = {"match_width_or_height", "expand", "shrink"};
 
 TEST_P(CanvasScaleRule, Table) {
     const ScaleCase& c = GetParam();
@@ -160,7 +162,11 @@ INSTANTIATE_TEST_SUITE_P(
                       ScaleCase{{2160, 1920}, ScreenMatchMode::MatchWidthOrHeight, 0.5f, 1.41421356f},
                       ScaleCase{{2160, 1920}, ScreenMatchMode::MatchWidthOrHeight, 7, 1},  // clamped to 1
                       ScaleCase{{2160, 1920}, ScreenMatchMode::Expand, 0, 1},
-                      ScaleCase{{2160, 1920}, ScreenMatchMode::Shrink, 0, 2}));
+                      ScaleCase{{2160, 1920}, ScreenMatchMode::Shrink, 0, 2}),
+    [](const auto& info) {
+        return havoc_test::CaseName(info.param.screen.x, "x", info.param.screen.y,
+                                    kModeNames[static_cast<int>(info.param.mode)], info.param.match);
+    });
 
 TEST_F(Layout, BadScalerSettingsFallBackWithOneWarningNamingTheObject) {
     LogCapture cap;

@@ -77,8 +77,8 @@ protected:
 
 TEST_F(ContentSprites, PngFilesUnderSpritesLoadByNameAndAreCached) {
     std::filesystem::create_directories(content.path / "sprites");
-    const uint8_t px[3 * 2 * 4] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255,
-                                   255, 255, 255, 128, 0, 0, 0, 0, 10, 20, 30, 40};
+    const uint8_t px[3 * 2 * 4] = {255, 0,   0,   255, 0, 255, 0, 255, 0,  0,  255, 255,
+                                   255, 255, 255, 128, 0, 0,   0, 0,   10, 20, 30,  40};
     ASSERT_TRUE(stbi_write_png((content.path / "sprites/badge.png").c_str(), 3, 2, 4, px, 3 * 4));
     havoc_test::TestWorld w(content.str());
     auto s = LoadSprite(*w, "badge");

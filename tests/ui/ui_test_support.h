@@ -53,7 +53,8 @@ protected:
 
     // Loads the HUD fixture and lays it out for the reference screen.
     void LoadHud(float w = 1080, float h = 1920) {
-        ASSERT_TRUE(world->LoadSceneFile("hud.json")) << (world->LastLoadErrors().empty() ? "" : world->LastLoadErrors()[0]);
+        ASSERT_TRUE(world->LoadSceneFile("hud.json"))
+            << (world->LastLoadErrors().empty() ? "" : world->LastLoadErrors()[0]);
         engine::LayoutUi(*world, w, h);
     }
     engine::GameObject* Find(const std::string& path) {

@@ -12,6 +12,7 @@
 #include "platform/ui/text.h"
 #include "support/test_world.h"
 #include "ui/UIManager.h"
+#include "support/case_name.h"
 
 using namespace engine;
 
@@ -121,7 +122,8 @@ TEST_P(Rewards, ABurstPaysByLevelTypeAfterPointNineSecondsAndIgnoresOverlaps) {
 INSTANTIATE_TEST_SUITE_P(Table, Rewards,
                          ::testing::Values(Reward{"Painting", false, 5}, Reward{"Painting", true, 15},
                                            Reward{"CarShowroom", false, 10}, Reward{"Museum", false, 15},
-                                           Reward{"3", false, 0}));
+                                           Reward{"3", false, 0}),
+                         [](const auto& info) { return havoc_test::CaseName(info.param.type, info.param.cloths ? "cloths" : "no_cloths"); });
 
 TEST_F(Hud, CoinsFlyOutAndIntoTheCounter) {
     Load(Scene("Museum"));

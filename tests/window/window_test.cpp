@@ -180,7 +180,8 @@ TEST(WindowGl, TheDesktopSeesTheIconAndIdTheWindowWasGiven) {
     EXPECT_EQ(values[0], 16u);
     EXPECT_EQ(values[1], 8u);
     for (int i = 0; i < 16 * 8; ++i) {
-        unsigned long argb = (unsigned long)(128 + i % 128) << 24 | (unsigned long)i << 16 | (unsigned long)(255 - i) << 8 | 7;
+        unsigned long argb =
+            (unsigned long)(128 + i % 128) << 24 | (unsigned long)i << 16 | (unsigned long)(255 - i) << 8 | 7;
         ASSERT_EQ(values[size_t(i) + 2], argb) << "pixel " << i;
     }
 }

@@ -16,6 +16,7 @@
 #include "game_library.h"
 #include "platform/base/log.h"
 #include "platform/input/input_axes.h"
+#include "platform/render/render_types.h"
 #include "platform/scene/audio_components.h"
 #include "platform/scene/services.h"
 #include "platform/ui/button.h"
@@ -54,11 +55,12 @@ protected:
     void SetUp() override { Open(); }
 
     World& w() { return **tw; }
-    // One frame of the window loop: the UI laid out for the drawable (as the renderer does), the
+    // One frame of the window loop: the UI laid out for the play area (as the renderer does), the
     // window's events routed, the world stepped.
     void Frame(float realSeconds = kFrame) {
         PixelSize d = win.DrawableSize();
-        SetUiScreenSize(w(), float(d.width), float(d.height));
+        PlayArea a = Area();
+        SetUiScreenSize(w(), float(a.width), float(a.height));
         input.BeginFrame(w(), d);
         for (const WindowEvent& e : win.PollEvents()) input.Handle(w(), e);
         tracker.BeforeFrame();
@@ -117,10 +119,16 @@ protected:
         Pointer(WindowEventType::PointerUp, id, at, touch);
         Frame();
     }
+    // The game's play area in the window: all of it, or its portrait middle in a landscape one.
+    PlayArea Area() {
+        PixelSize d = win.DrawableSize();
+        return PlayAreaFor(d.width, d.height, RenderDef{}.maxAspect);
+    }
+    // Where an element is in the window (the UI is laid out in the play area).
     Vec2 CentreOf(const std::string& path) {
         GameObject* go = w().Find(path);
         EXPECT_NE(go, nullptr) << path;
-        return go ? GetScreenCenter(*go) : Vec2{};
+        return go ? GetScreenCenter(*go) + Vec2{float(Area().x), float(Area().y)} : Vec2{};
     }
     Vec2 Size() {
         PixelSize d = win.DrawableSize();
@@ -128,7 +136,7 @@ protected:
     }
     // Starts the level with a tap in an empty part of the main page.
     void StartLevel() {
-        Click({Size().x * 0.2f, Size().y * 0.45f});
+        Click({float(Area().x) + float(Area().width) * 0.2f, float(Area().y) + float(Area().height) * 0.45f});
         ASSERT_TRUE(GameManager::Instance()->isGameStart);
         Frames(5);
     }
@@ -336,6 +344,19 @@ TEST_F(WindowedGame, TheSettingsButtonsKeepTheirTapsOnTheMainPage) {
     EXPECT_FALSE(GameManager::Instance()->isGameStart) << "and play did not start";
 }
 
+TEST_F(WindowedGame, InALandscapeWindowTheButtonsAreWhereTheyAreDrawn) {
+    // The game shows in the window's portrait middle: a click lands on what is drawn under it.
+    Open(1280, 720);
+    ASSERT_EQ(Area().x, 370);
+    ASSERT_TRUE(AudioManager::Instance()->isPlayMusic);
+    Vec2 sound = CentreOf("/Canvas/MainPage/Settings/SoundOn");
+    Click({sound.x - float(Area().x), sound.y}, 1);  // where the switch would be without the offset
+    EXPECT_TRUE(AudioManager::Instance()->isPlayMusic) << "beside the play area: no switch there";
+    Click(sound, 1);
+    EXPECT_FALSE(AudioManager::Instance()->isPlayMusic) << "the sound switch was pressed";
+    EXPECT_FALSE(GameManager::Instance()->isGameStart);
+}
+
 // --- Focus -----------------------------------------------------------------------------------
 
 TEST_F(WindowedGame, ArrowsMoveAVisibleFocusBetweenTheMainPageButtons) {
@@ -366,20 +387,29 @@ TEST_F(WindowedGame, ArrowsMoveAVisibleFocusBetweenTheMainPageButtons) {
     EXPECT_EQ(es->selected()->name, "TapToStart");
     EXPECT_FALSE(GameManager::Instance()->isGameStart) << "moving the focus presses nothing";
 
-    // The focused button is drawn with a rim, just before the button itself.
+    // The focused button is drawn with a rim, just before the button itself (a nine-sliced
+    // button's rim is nine pieces too: together they are larger than the button).
     GameObject* focused = es->selected();
-    UiDrawList list = BuildUiDrawList(w(), Size().x, Size().y);
+    UiDrawList list = BuildUiDrawList(w(), float(Area().width), float(Area().height));
     ScreenRect button = GetScreenRect(*focused);
     int rim = -1, own = -1;
+    float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
     for (size_t i = 0; i < list.commands.size(); ++i) {
         const UiDrawCommand& c = list.commands[i];
         if (c.kind != UiDrawKind::Quad || list.quads[c.index].source != focused) continue;
         const UiQuad& q = list.quads[c.index];
-        bool larger = q.rect.width > button.width + 4 && q.rect.height > button.height + 4;
-        if (larger && q.color.r > 0.9f && q.color.g > 0.7f && q.color.b < 0.3f && rim < 0) rim = int(i);
-        if (!larger && own < 0) own = int(i);
+        bool gold = q.color.r > 0.9f && q.color.g > 0.7f && q.color.b < 0.3f;
+        if (gold) {
+            if (rim < 0) rim = int(i);
+            x0 = std::min(x0, q.rect.x), y0 = std::min(y0, q.rect.y);
+            x1 = std::max(x1, q.rect.x + q.rect.width), y1 = std::max(y1, q.rect.y + q.rect.height);
+        } else if (own < 0) {
+            own = int(i);
+        }
     }
-    EXPECT_GE(rim, 0) << "a gold rim larger than the button";
+    EXPECT_GE(rim, 0) << "a gold rim";
+    EXPECT_GT(x1 - x0, button.width + 4) << "larger than the button";
+    EXPECT_GT(y1 - y0, button.height + 4);
     EXPECT_LT(rim, own) << "drawn under the button, so it frames it";
 
     // A pointer press hides the key focus again.
@@ -392,10 +422,12 @@ TEST_F(WindowedGame, EnterPressesTheFocusedButtonAndTheFocusStaysOnTheSwitch) {
     Tap("Down");
     Tap("Down");
     Frame();
-    while (es->selected()->name != "SoundOn") {
-        Tap("Left");
+    // To the left end of the row, then up to the switches' row.
+    for (int i = 0; i < 8 && es->selected()->name != "SoundOn"; ++i) {
+        Tap(i < 4 ? "Left" : "Up");
         Frame();
     }
+    ASSERT_EQ(es->selected()->name, "SoundOn");
     Tap("Return");
     Frame();
     Frame();
@@ -448,10 +480,13 @@ TEST_F(WindowedGame, TheDpadAndTheStickMoveTheFocusInMenusAndAPresses) {
     Stick(0.9f, 0);
     Frame();
     EXPECT_NE(es->selected()->name, row) << "the stick to the right moves along the row";
-    Stick(0, 0);
-    Frame();
-    Stick(0, -0.9f);
-    Frame();
+    // Back up, a row at a time, to the prompt above the settings.
+    for (int i = 0; i < 3 && es->selected()->name != "TapToStart"; ++i) {
+        Stick(0, 0);
+        Frame();
+        Stick(0, -0.9f);
+        Frame();
+    }
     EXPECT_EQ(es->selected()->name, "TapToStart");
     Stick(0, 0);
     Pad("a");

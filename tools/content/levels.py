@@ -2,7 +2,7 @@
 with their zones, exits, patrols) and the twelve levels in play order.
 
 Every level root sits at the origin; its floor spans x in [-W/2, W/2] and z in [0, D]."""
-from .common import THICK, THIN, WALL_H, obj, r3
+from .common import THICK, THIN, WALL_H, mesh, obj, r3
 
 
 class Level:
@@ -75,9 +75,10 @@ class Level:
     def player(self, x, z):
         self.instance("player", "Player", [x, 0, z], [0, 0, 0])
 
-    def wall_item(self, side, along, picture, face=None):
+    def wall_item(self, side, along, face=None):
         """A painting (or a cloth in cloth levels) on a wall: side is left/right/far or a
-        (x, z, facing) tuple for an inner wall face."""
+        (x, z, facing) tuple for an inner wall face. Every painting and every cloth of the game
+        shows a picture of its own (the next of the game's pictures, in the order levels are built)."""
         y = 2.1 if self.cloths else 1.9
         if side == "left":
             pos, rot = [-self.w / 2, y, along], 90
@@ -89,7 +90,9 @@ class Level:
             x, z, rot = side
             pos = [x, y, z]
         name = self.uid("Cloth" if self.cloths else "Painting")
-        material = ("Cloth%d" if self.cloths else "Picture%d") % picture
+        kind = "Cloth" if self.cloths else "Picture"
+        PICTURES_USED[kind] += 1  # see build_levels
+        material = "%s%d" % (kind, PICTURES_USED[kind])
         part = "Fabric:MeshRenderer" if self.cloths else "Picture:MeshRenderer"
         self.instance("cloth" if self.cloths else "painting", name, pos, [0, rot, 0],
                       {part: {"sharedMaterial": material}})
@@ -125,7 +128,7 @@ class Level:
         # The root is not turned: the waypoints are placed in its space.
         self.instance("visitor", self.uid("Visitor"), [x, 0, z], [0, 0, 0], {
             "People": {"waitingTime": list(waiting)},
-            "FigureRenderer": {"bodyColor": colour},
+            "FigureRenderer": visitor_look(colour),
             "NavMeshAgent": {"speed": 1.6}},
             [obj("Stroll", components=[{"type": "Destination"}], children=wps)])
 
@@ -139,7 +142,52 @@ class Level:
     def decor(self, template, x, z, heading=0):
         self.instance(template, self.uid(template.capitalize()), [x, 0, z], [0, heading, 0])
 
+    def theme(self):
+        """What dresses the room for its kind, drawn only (no colliders: it changes nobody's way):
+        skirting along the walls everywhere; a gallery's carpet runner and picture rail, a
+        showroom's banners, a museum's pilasters and the stone border of its floor."""
+        w, d = self.w / 2, self.d
+        deco = []
+        for name, pos, size in (("SkirtingL", [-w + 0.03, 0.07, d / 2], [0.06, 0.14, d]),
+                                ("SkirtingR", [w - 0.03, 0.07, d / 2], [0.06, 0.14, d]),
+                                ("SkirtingFar", [0, 0.07, d - 0.03], [self.w, 0.14, 0.06])):
+            deco.append(mesh(name, "box", "Skirting", pos, size, cast=False))
+        if self.kind == "Painting":
+            # The runner stops short of any inner wall across the middle of the room.
+            half, pieces = 1.1, [(1.5, d - 3.5)]
+            for c in self.children:
+                if not c["name"].startswith("Partition"):
+                    continue
+                (cx, _, cz), (sx, _, sz) = c["position"], c["scale"]
+                if abs(cx) - sx / 2 >= half:
+                    continue
+                z0, z1 = cz - sz / 2 - 0.3, cz + sz / 2 + 0.3
+                pieces = [q for a, b in pieces for q in ((a, min(b, z0)), (max(a, z1), b))]
+            pieces = [(a, b) for a, b in pieces if b - a > 0.5]
+            for i, (a, b) in enumerate(pieces):
+                deco.append(mesh("Runner" + ("%d" % i if i else ""), "plane", "Runner", [0, 0.012, (a + b) / 2],
+                                 [2.2, 1, b - a], cast=False))
+            for name, x in (("RailL", -w + 0.03), ("RailR", w - 0.03)):
+                deco.append(mesh(name, "box", "Frame", [x, 2.75, d / 2], [0.05, 0.05, d], cast=False))
+        elif self.kind == "Museum":
+            for side in (-1, 1):
+                for i in range(int(d // 6)):
+                    z = 3 + i * 6
+                    deco.append(mesh("Pilaster%s%d" % ("L" if side < 0 else "R", i), "box", "ThickWall",
+                                     [side * (w - 0.08), WALL_H / 2, z], [0.16, WALL_H, 0.5]))
+                deco.append(mesh("Border%s" % ("L" if side < 0 else "R"), "plane", "ThinWall",
+                                 [side * (w - 0.45), 0.011, d / 2], [0.9, 1, d], cast=False))
+            deco.append(mesh("BorderFar", "plane", "ThinWall", [0, 0.011, d - 0.45], [self.w, 1, 0.9], cast=False))
+        elif self.kind == "CarShowroom":
+            for side in (-1, 1):
+                for i in range(int((d - 6) // 8)):
+                    z = 5 + i * 8
+                    deco.append(mesh("Banner%s%d" % ("L" if side < 0 else "R", i), "box", "Banner%d" % (1 + (i + (side > 0)) % 3),
+                                     [side * (w - 0.03), 1.9, z], [0.04, 1.6, 1.0], cast=False))
+        self.children += [obj("Dressing", children=deco)]
+
     def build(self, first):
+        self.theme()
         self.shell()
         # The shell goes first so the floor is child 0, then everything else in placement order.
         shell = self.children[-(5 if not self.gate_gap else 7):]
@@ -150,6 +198,48 @@ class Level:
              "thickWallColor": thickc, "isCloths": self.cloths},
             {"type": "NavMeshSurface", "agentRadius": 0.35, "agentHeight": 1.8, "cellSize": 0.25}],
             children=shell + rest)
+
+
+# How many of the game's paintings and cloths the levels built so far have hung (each its own
+# picture: materials PictureN and ClothN, see scene.py); build_levels starts again from none.
+PICTURES_USED = {"Picture": 0, "Cloth": 0}
+PICTURES_MAX = {"Picture": 48, "Cloth": 32}
+
+
+SKIN = [[1.0, 0.86, 0.72, 1], [0.94, 0.74, 0.58, 1], [0.78, 0.56, 0.4, 1], [0.55, 0.38, 0.26, 1], [0.4, 0.27, 0.19, 1]]
+HAIR = [[0.12, 0.09, 0.07, 1], [0.35, 0.22, 0.12, 1], [0.85, 0.68, 0.35, 1], [0.6, 0.3, 0.15, 1], [0.75, 0.75, 0.78, 1]]
+HAIRDO = ["short", "long", "bun", "curly", "short", "none", "long"]
+LEGS = [[0.25, 0.3, 0.5, 1], [0.3, 0.3, 0.34, 1], [0.55, 0.45, 0.35, 1], [0.15, 0.15, 0.18, 1], [0.45, 0.2, 0.25, 1]]
+BAGS = [("none", None), ("handbag", [0.55, 0.25, 0.2, 1]), ("none", None), ("backpack", [0.25, 0.45, 0.35, 1]),
+        ("none", None), ("handbag", [0.2, 0.2, 0.25, 1])]
+VISITORS_MADE = [0]
+
+
+def visitor_look(shirt):
+    """The n-th visitor of the game: its shirt colour from the level, the rest of its looks
+    (skin, hair, trousers, glasses, a bag, its height and build) from a fixed rotation, so the
+    visitors of a level all look different."""
+    n = VISITORS_MADE[0]
+    VISITORS_MADE[0] += 1
+    bag, bag_colour = BAGS[(n * 5) % len(BAGS)]
+    look = {"bodyColor": shirt, "headColor": SKIN[(n * 3 + 1) % len(SKIN)], "hair": HAIRDO[n % len(HAIRDO)],
+            "hairColor": HAIR[(n * 2 + n // 5) % len(HAIR)], "legColor": LEGS[(n * 3) % len(LEGS)],
+            "glasses": n % 4 == 2, "bag": bag, "height": [1.7, 1.62, 1.78, 1.66, 1.85, 1.58][n % 6],
+            "build": [1.0, 0.92, 1.1, 0.95, 1.15][n % 5]}
+    if bag_colour:
+        look["bagColor"] = bag_colour
+    return look
+
+
+def build_levels():
+    for k in PICTURES_USED:
+        PICTURES_USED[k] = 0
+    VISITORS_MADE[0] = 0
+    levels = [f().build(i == 0) for i, f in enumerate(LEVELS)]
+    for k, n in PICTURES_USED.items():
+        if n > PICTURES_MAX[k]:
+            raise SystemExit("the levels hang %d %ss; scene.py makes materials for %d" % (n, k.lower(), PICTURES_MAX[k]))
+    return levels
 
 
 VISITOR_COLOURS = [[0.45, 0.7, 0.5, 1], [0.85, 0.55, 0.7, 1], [0.95, 0.75, 0.35, 1], [0.5, 0.6, 0.9, 1],
@@ -166,8 +256,8 @@ def colours(plane, thin, thick):
 def level_tutorial():
     L = Level("Level 1 - First Heist", "Painting", 14, 26, colours((0.95, 0.9, 0.84), (0.86, 0.9, 0.97), (0.8, 0.85, 0.95)))
     L.player(0, 2.5)
-    L.wall_item("left", 9, 1)
-    L.wall_item("right", 15, 2)
+    L.wall_item("left", 9)
+    L.wall_item("right", 15)
     L.guard([(4.5, 4.5), (4.5, 11.0), (2.0, 11.0)], speed=3.0, hit=1.0, waiting=(1.5, 3.0))
     L.visitor([(-4.6, 9, -90), (4.6, 15, 90)], VISITOR_COLOURS[0])
     L.decor("bench", 0, 12, 90)
@@ -180,9 +270,9 @@ def level_tutorial():
 def level_gallery_small():
     L = Level("Level 2 - Quiet Gallery", "Painting", 16, 30, colours((0.9, 0.93, 0.86), (0.95, 0.88, 0.9), (0.9, 0.82, 0.86)))
     L.player(0, 2.5)
-    L.wall_item("left", 10, 3)
-    L.wall_item("right", 17, 4)
-    L.wall_item("far", -4.5, 5)
+    L.wall_item("left", 10)
+    L.wall_item("right", 17)
+    L.wall_item("far", -4.5)
     L.guard([(-3, 14), (3, 14), (3, 20), (-3, 20)], speed=3.3, hit=1.0)
     L.visitor([(-5.6, 10, -90), (5.6, 17, 90), (-4.5, 27.6, 0)], VISITOR_COLOURS[1])
     L.visitor([(5.6, 17, 90), (-5.6, 10, -90)], VISITOR_COLOURS[2])
@@ -207,7 +297,7 @@ def level_showroom_small():
 def level_museum_small():
     L = Level("Level 4 - Bone Room", "Museum", 20, 32, colours((0.92, 0.88, 0.8), (0.9, 0.86, 0.78), (0.7, 0.62, 0.5)))
     L.player(0, 2.5)
-    L.exhibit("tower", -5, 13)
+    L.exhibit("statue", -5, 13)
     L.exhibit("skeleton", 5, 19)
     L.guard([(-7, 20), (-2, 24), (-7, 27)], speed=3.6, hit=1.05)
     L.guard([(7, 6), (7, 11), (2, 8)], speed=3.6, hit=1.05)
@@ -224,10 +314,10 @@ def level_cloth_small():
     L.player(0, 2.5)
     # A screen across the hall with a way round at both ends.
     L.partition(-5.6, 18, 5.6, 18)
-    L.wall_item("left", 9, 1)
-    L.wall_item("right", 13, 2)
-    L.wall_item("left", 24, 3)
-    L.wall_item("right", 28, 4)
+    L.wall_item("left", 9)
+    L.wall_item("right", 13)
+    L.wall_item("left", 24)
+    L.wall_item("right", 28)
     L.guard([(-5, 14), (5, 14)], speed=3.8, hit=1.05)
     L.guard([(5, 23), (-5, 23), (-5, 27)], speed=3.8, hit=1.05)
     L.visitor([(-6.6, 9, -90), (6.6, 13, 90)], VISITOR_COLOURS[0])
@@ -256,7 +346,7 @@ def level_museum_mid():
     L = Level("Level 7 - Fossil Wing", "Museum", 22, 36, colours((0.88, 0.9, 0.84), (0.85, 0.9, 0.82), (0.55, 0.6, 0.5)))
     L.player(0, 2.5)
     L.exhibit("skeleton", -5.5, 14)
-    L.exhibit("tower", 5.5, 20)
+    L.exhibit("vase", 5.5, 20)
     L.guard([(-8, 22), (-3, 22), (-3, 27)], speed=4.1, hit=1.1)
     L.guard([(8, 7), (8, 12), (3, 12)], speed=4.1, hit=1.1)
     L.guard([(-2, 31), (4, 31)], speed=4.1, hit=1.1)
@@ -272,11 +362,11 @@ def level_gallery_mid():
     L = Level("Level 8 - Two Rooms", "Painting", 22, 38, colours((0.9, 0.9, 0.93), (0.97, 0.92, 0.85), (0.6, 0.5, 0.65)))
     L.player(0, 2.5)
     L.partition(-7.4, 19, 7.4, 19)
-    L.wall_item("left", 8, 6)
-    L.wall_item("right", 12, 1)
-    L.wall_item("left", 26, 2)
-    L.wall_item("right", 30, 3)
-    L.wall_item("far", -5, 4)
+    L.wall_item("left", 8)
+    L.wall_item("right", 12)
+    L.wall_item("left", 26)
+    L.wall_item("right", 30)
+    L.wall_item("far", -5)
     L.guard([(-3, 16.5), (3, 16.5)], speed=4.0, hit=1.15)
     L.guard([(7, 24), (7, 33), (2, 33)], speed=4.2, hit=1.15)
     L.guard([(-7, 33), (-7, 24)], speed=4.2, hit=1.15)
@@ -309,9 +399,9 @@ def level_showroom_big():
 def level_museum_big():
     L = Level("Level 10 - Grand Collapse", "Museum", 24, 40, colours((0.9, 0.87, 0.82), (0.92, 0.88, 0.8), (0.5, 0.42, 0.35)))
     L.player(0, 2.5)
-    L.exhibit("tower", -6, 12)
+    L.exhibit("vase", -6, 12)
     L.exhibit("skeleton", 6, 17)
-    L.exhibit("tower", -4, 27)
+    L.exhibit("statue", -4, 27)
     L.guard([(9, 6), (9, 11), (3, 9)], speed=4.5, hit=1.2)
     L.guard([(-10, 18), (-3, 18)], speed=4.5, hit=1.2)
     L.guard([(3, 24), (9, 24), (9, 30)], speed=4.5, hit=1.2)
@@ -331,11 +421,11 @@ def level_cloth_big():
     L.player(0, 2.5)
     L.partition(-8.4, 20, -1.6, 20)
     L.partition(1.6, 20, 8.4, 20)
-    L.wall_item("left", 8, 2)
-    L.wall_item("right", 12, 3)
-    L.wall_item("left", 26, 4)
-    L.wall_item("right", 30, 1)
-    L.wall_item("far", -6, 2)
+    L.wall_item("left", 8)
+    L.wall_item("right", 12)
+    L.wall_item("left", 26)
+    L.wall_item("right", 30)
+    L.wall_item("far", -6)
     L.guard([(-4, 16), (4, 16)], speed=4.5, hit=1.2)
     L.guard([(0, 7), (0, 11)], speed=4.5, hit=1.2)
     L.guard([(-4, 28), (4, 28)], speed=4.5, hit=1.2)
@@ -352,7 +442,7 @@ def level_finale():
     L = Level("Level 12 - The Big One", "Museum", 26, 44, colours((0.86, 0.88, 0.92), (0.9, 0.92, 0.98), (0.35, 0.4, 0.55)))
     L.player(0, 2.5)
     L.exhibit("skeleton", -7, 12)
-    L.exhibit("tower", 7, 14)
+    L.exhibit("vase", 7, 14)
     L.exhibit("skeleton", 0, 25)
     # Five guards, from the eager young one to the old hand.
     L.guard([(-4, 19), (4, 19)], speed=4.4, hit=1.25)

@@ -4,13 +4,13 @@ import json
 import os
 
 from .common import CAMERA_OFFSET, CONTENT, obj, ref
-from .levels import LEVELS
+from .levels import PICTURES_MAX, build_levels
 from .templates import TEMPLATES
 from .text import dump_table
 
 
 def scene():
-    levels = [f().build(i == 0) for i, f in enumerate(LEVELS)]
+    levels = build_levels()
     sounds = [
         ("Punches", "Punches1", 0.9, 1, False),
         ("PaintSplash", "PaintSplash", 1, 1, False),
@@ -48,7 +48,10 @@ def scene():
         obj("Main Camera", [0, CAMERA_OFFSET[1], 2.5 + CAMERA_OFFSET[2]], [40, 0, 0], tag="MainCamera", components=[
             {"type": "Camera", "fieldOfView": 55, "nearClip": 0.3, "farClip": 200},
             {"type": "MainCamera", "offset": CAMERA_OFFSET},
-            {"type": "CameraShaker"}]),
+            {"type": "CameraShaker"},
+            # The catch: a white flash and a moment of slow motion.
+            {"type": "ScreenFlash", "color": [1, 1, 1, 0.85], "duration": 0.4},
+            {"type": "SlowMotion", "timeScale": 0.3, "hold": 0.4, "recover": 0.35}]),
         obj("Directional Light", [0, 20, 0], [50, -35, 0], components=[
             {"type": "Light", "intensity": 1.05, "ambient": [0.55, 0.55, 0.62, 1], "shadows": True}]),
         {"template": "ui_canvas", "name": "Canvas"},
@@ -71,24 +74,20 @@ MATERIALS = {
     "Lift": {"shader": "lit", "_BaseColor": [0.75, 0.78, 0.82, 1]},
     "Door": {"shader": "lit", "_BaseColor": [0.62, 0.67, 0.74, 1]},
     "Splash": {"shader": "decal", "_BaseColor": [1, 1, 1, 1]},
-    "Picture1": {"shader": "lit", "_BaseColor": [0.25, 0.45, 0.75, 1]},
-    "Picture2": {"shader": "lit", "_BaseColor": [0.85, 0.55, 0.25, 1]},
-    "Picture3": {"shader": "lit", "_BaseColor": [0.35, 0.65, 0.4, 1]},
-    "Picture4": {"shader": "lit", "_BaseColor": [0.7, 0.3, 0.45, 1]},
-    "Picture5": {"shader": "lit", "_BaseColor": [0.95, 0.85, 0.4, 1]},
-    "Picture6": {"shader": "lit", "_BaseColor": [0.45, 0.35, 0.7, 1]},
-    "Cloth": {"shader": "lit", "_BaseColor": [0.8, 0.2, 0.25, 1]},
-    "Cloth1": {"shader": "lit", "_BaseColor": [0.8, 0.2, 0.25, 1]},
-    "Cloth2": {"shader": "lit", "_BaseColor": [0.2, 0.35, 0.7, 1]},
-    "Cloth3": {"shader": "lit", "_BaseColor": [0.85, 0.65, 0.2, 1]},
-    "Cloth4": {"shader": "lit", "_BaseColor": [0.3, 0.6, 0.45, 1]},
-    "Brick": {"shader": "lit", "_BaseColor": [0.78, 0.45, 0.32, 1]},
+    "Label": {"shader": "lit", "_BaseColor": [0.85, 0.72, 0.45, 1]},
     "Bone": {"shader": "lit", "_BaseColor": [0.95, 0.92, 0.84, 1]},
+    "Marble": {"shader": "lit", "_BaseColor": [0.96, 0.95, 0.92, 1]},
+    "VasePaint": {"shader": "lit", "_BaseColor": [1, 1, 1, 1], "_MainTex": "vasepaint"},
     "Stone": {"shader": "lit", "_BaseColor": [0.45, 0.45, 0.48, 1]},
     "SprayCan": {"shader": "lit", "_BaseColor": [0.2, 0.8, 0.9, 1]},
     "Turntable": {"shader": "lit", "_BaseColor": [0.3, 0.32, 0.36, 1]},
     "Glass": {"shader": "lit", "_BaseColor": [0.55, 0.7, 0.85, 1]},
     "Tyre": {"shader": "lit", "_BaseColor": [0.12, 0.12, 0.13, 1]},
+    "CarGlass": {"shader": "lit", "_BaseColor": [0.16, 0.22, 0.3, 1], "_EmissionColor": [0.05, 0.07, 0.1, 1]},
+    "Chrome": {"shader": "lit", "_BaseColor": [0.82, 0.84, 0.88, 1]},
+    "HeadLight": {"shader": "unlit", "_BaseColor": [1.0, 0.97, 0.82, 1]},
+    "TailLight": {"shader": "unlit", "_BaseColor": [0.9, 0.1, 0.12, 1]},
+    "Trim": {"shader": "lit", "_BaseColor": [0.16, 0.16, 0.18, 1]},
     "CarRed": {"shader": "lit", "_BaseColor": [0.85, 0.12, 0.12, 1]},
     "CarBlue": {"shader": "lit", "_BaseColor": [0.15, 0.3, 0.85, 1]},
     "CarYellow": {"shader": "lit", "_BaseColor": [0.95, 0.8, 0.15, 1]},
@@ -99,13 +98,27 @@ MATERIALS = {
     "CarBlack": {"shader": "lit", "_BaseColor": [0.1, 0.1, 0.12, 1]},
     "Getaway": {"shader": "lit", "_BaseColor": [0.2, 0.2, 0.22, 1]},
     "Gate": {"shader": "lit", "_BaseColor": [0.35, 0.36, 0.4, 1]},
-    "ExitSpot": {"shader": "transparent", "_BaseColor": [0.3, 1.0, 0.45, 0.5]},
+    "ExitGlow": {"shader": "unlit", "_BaseColor": [0.35, 1.0, 0.5, 0.3]},
     "Lamp": {"shader": "unlit", "_BaseColor": [0.4, 1.0, 0.5, 1]},
     "Waypoint": {"shader": "unlit", "_BaseColor": [0.3, 0.8, 1.0, 1]},
     "Bench": {"shader": "lit", "_BaseColor": [0.55, 0.38, 0.25, 1]},
     "Pot": {"shader": "lit", "_BaseColor": [0.7, 0.4, 0.3, 1]},
     "Leaves": {"shader": "lit", "_BaseColor": [0.25, 0.6, 0.3, 1]},
+    "Metal": {"shader": "lit", "_BaseColor": [0.25, 0.26, 0.28, 1]},
+    "Skirting": {"shader": "lit", "_BaseColor": [0.32, 0.26, 0.22, 1]},
+    "Runner": {"shader": "lit", "_BaseColor": [0.5, 0.2, 0.22, 1]},
+    "Banner1": {"shader": "lit", "_BaseColor": [0.95, 0.3, 0.2, 1]},
+    "Banner2": {"shader": "lit", "_BaseColor": [0.2, 0.55, 0.95, 1]},
+    "Banner3": {"shader": "lit", "_BaseColor": [0.98, 0.8, 0.2, 1]},
+    "Rope": {"shader": "lit", "_BaseColor": [0.7, 0.1, 0.14, 1]},
 }
+
+
+# Every painting and cloth its own picture, drawn by the engine from its number.
+for _n in range(1, PICTURES_MAX["Picture"] + 1):
+    MATERIALS["Picture%d" % _n] = {"shader": "lit", "_BaseColor": [1, 1, 1, 1], "_MainTex": "art%d" % _n}
+for _n in range(1, PICTURES_MAX["Cloth"] + 1):
+    MATERIALS["Cloth%d" % _n] = {"shader": "lit", "_BaseColor": [1, 1, 1, 1], "_MainTex": "tapestry%d" % _n}
 
 
 def dump(o):

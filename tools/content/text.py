@@ -12,17 +12,13 @@ STRINGS = {
     "main.title": ("GALLERY HAVOC", "GALLERY HAVOC"),
     "main.hint": ("Wreck the art. Dodge the guards.", "Rompe el arte. Burla a la guardia."),
     "main.start": ("TAP TO START", "TOCA Y JUEGA"),
-    "main.sound": ("SOUND", "SONIDO"),
-    "main.muted": ("MUTED", "SILENCIO"),
-    "main.buzz": ("BUZZ", "VIBRAR"),
-    "main.still": ("STILL", "QUIETO"),
-    # "PRIVACIDAD" once the settings row's buttons are wide enough for it.
-    "main.privacy": ("PRIVACY", "LEGAL"),
-    "main.rate": ("RATE", "VALORAR"),
-    "main.more": ("MORE", "MÁS"),
+    "main.privacy": ("PRIVACY", "PRIVACIDAD"),
+    "main.rate_us": ("RATE US", "VALÓRANOS"),
+    "main.more_games": ("MORE GAMES", "MÁS JUEGOS"),
     # In play.
     "hud.level": ("Level {n}", "Nivel {n}"),
     "hud.tip": ("Walk into the glowing zones!", "¡Entra en las zonas brillantes!"),
+    "hud.run": ("Run to the exit!", "¡Corre a la salida!"),
     # Caught.
     "busted.title": ("BUSTED!", "¡PILLADO!"),
     "busted.sub": ("The guards got you.", "Te pilló la guardia."),

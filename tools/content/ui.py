@@ -30,15 +30,41 @@ def ui_image(colour, sprite=None, raycast=False, **kw):
     return c
 
 
-def ui_button(name, rect, label, colour, calls, label_size=56, sprite="rounded", active=None, icon=None):
+def rounded(radius):
+    """Image fields of a rounded box whose corners have `radius` canvas units: the built-in rounded
+    picture nine-sliced, so its corners stay round (and sharp) on any box and any screen."""
+    return {"sprite": "rounded", "imageType": "Sliced", "pixelsPerUnitMultiplier": round(20.0 / radius, 4)}
+
+
+def ui_box(colour, radius, raycast=False):
+    return ui_image(colour, raycast=raycast, **rounded(radius))
+
+
+def ui_button(name, rect, label, colour, calls, label_size=56, radius=None, active=None, icon=None):
     kids = []
     if icon:
         kids.append(ui(icon[0], ui_rect((0.5, 0.5), (0.5, 0.5), (0, 0), icon[2]),
                        [ui_image((1, 1, 1, 1), icon[1])]))
     if label:
         kids.append(ui_text("Label", ui_rect((0, 0), (1, 1), (0, 0), (0, 0)), label, label_size))
-    return ui(name, rect, [ui_image(colour, sprite, raycast=True), {"type": "Button", "onClick": calls}],
+    # Corners a third of the button's height unless asked otherwise.
+    r = radius if radius is not None else rect["sizeDelta"][1] / 3.0
+    return ui(name, rect, [ui_box(colour, r, raycast=True), {"type": "Button", "onClick": calls}],
               kids, active=active)
+
+
+def level_label():
+    label = ui_text("LevelLabel", ui_rect((0, 1), (0, 1), (190, -120), (480, 110), (0, 0.5)), "Level ", 72,
+                    align="MiddleLeft")
+    label["components"][1].update({"bestFit": True, "bestFitMinSize": 36, "bestFitMaxSize": 72})
+    return label
+
+
+def tip():
+    """The tip under the play area: what to do before the alarm, and after it (PhaseTip)."""
+    label = ui_text("Tip", ui_rect((0.5, 0), (0.5, 0), (0, 260), (1000, 90)), tr("hud.tip"), 46)
+    label["components"].append({"type": "PhaseTip", "beforeAlarm": tr("hud.tip"), "afterAlarm": tr("hud.run")})
+    return label
 
 
 def call(target, operation, component=None, argument=None):
@@ -50,28 +76,47 @@ def call(target, operation, component=None, argument=None):
     return c
 
 
+CONFETTI_COLOURS = [(1.0, 0.3, 0.35, 1), (1.0, 0.8, 0.2, 1), (0.3, 0.8, 0.45, 1), (0.3, 0.6, 1.0, 1),
+                    (0.85, 0.4, 0.95, 1), (1.0, 0.55, 0.15, 1), (1, 1, 1, 1)]
+
+
+def confetti():
+    """Paper pieces over the result screen: the Confetti component throws its children up from
+    the bottom edge when the panel shows (pieces anchored at the middle, placed by the component)."""
+    pieces = [ui("Piece%d" % i, ui_rect((0.5, 0.5), (0.5, 0.5), (0, 0), (20 + (i % 3) * 6, 30 + (i % 2) * 10)),
+                 [ui_image(CONFETTI_COLOURS[(i * 3) % len(CONFETTI_COLOURS)])], active=False) for i in range(40)]
+    return ui("Confetti", ui_rect((0, 0), (1, 1), (0, 0), (0, 0)), [{"type": "Confetti", "seed": 7, "launchSpeed": 2900}], pieces)
+
+
 def t_ui():
     gm = "/GameManager"
     audio = "/AudioManager"
     settings = "~/MainPage/Settings"
     coins = [ui("Coin%d" % i, ui_rect((0.5, 0.5), (0.5, 0.5), (0, 0), (84, 84)),
                 [ui_image((1, 1, 1, 1), "coin")], scale=0) for i in range(8)]
-    settings_row = ui("Settings", ui_rect((0.5, 0), (0.5, 0), (0, 190), (1000, 300)),
+    on, off = (0.25, 0.7, 0.45, 1), (0.55, 0.55, 0.6, 1)
+
+    def row_button(name, x, y, width, label, colour, calls, size=38, active=None):
+        return ui_button(name, ui_rect((0.5, 1), (0.5, 1), (x, y), (width, 110)), label, colour, calls, size,
+                         active=active)
+
+    # Two rows centred on the page: the sound and vibration switches (each an on/off pair in one
+    # place, saying what it switches and how it stands), and the links under them.
+    settings_row = ui("Settings", ui_rect((0.5, 0), (0.5, 0), (0, 170), (1000, 260)),
                       [{"type": "QUORIX.SettingsManager"}], [
-        ui_button("SoundOn", ui_rect((0, 1), (0, 1), (110, -70), (190, 120)), tr("main.sound"), (0.25, 0.7, 0.45, 1),
-                  [call(audio, "MuteToggle", "AudioManager", False)], 34),
-        ui_button("SoundOff", ui_rect((0, 1), (0, 1), (110, -70), (190, 120)), tr("main.muted"), (0.55, 0.55, 0.6, 1),
-                  [call(audio, "MuteToggle", "AudioManager", True)], 34, active=False),
-        ui_button("VibrationOn", ui_rect((0, 1), (0, 1), (320, -70), (190, 120)), tr("main.buzz"), (0.25, 0.7, 0.45, 1),
-                  [call(audio, "VibrateToggle", "AudioManager", False)], 34),
-        ui_button("VibrationOff", ui_rect((0, 1), (0, 1), (320, -70), (190, 120)), tr("main.still"), (0.55, 0.55, 0.6, 1),
-                  [call(audio, "VibrateToggle", "AudioManager", True)], 34, active=False),
-        ui_button("Privacy", ui_rect((0, 1), (0, 1), (530, -70), (190, 120)), tr("main.privacy"), (0.3, 0.45, 0.8, 1),
-                  [call(settings, "OpenPrivacyPolicy", "QUORIX.SettingsManager")], 30),
-        ui_button("RateUs", ui_rect((0, 1), (0, 1), (740, -70), (190, 120)), tr("main.rate"), (0.95, 0.6, 0.2, 1),
-                  [call(settings, "OpenAppURL", "QUORIX.SettingsManager")], 34),
-        ui_button("MoreGames", ui_rect((0, 1), (0, 1), (950, -70), (190, 120)), tr("main.more"), (0.75, 0.35, 0.8, 1),
-                  [call(settings, "OpenMoreGames", "QUORIX.SettingsManager")], 34),
+        row_button("SoundOn", -235, -60, 450, tr("switch.sound.on"), on, [call(audio, "MuteToggle", "AudioManager", False)]),
+        row_button("SoundOff", -235, -60, 450, tr("switch.sound.off"), off, [call(audio, "MuteToggle", "AudioManager", True)],
+                   active=False),
+        row_button("VibrationOn", 235, -60, 450, tr("switch.vibration.on"), on,
+                   [call(audio, "VibrateToggle", "AudioManager", False)]),
+        row_button("VibrationOff", 235, -60, 450, tr("switch.vibration.off"), off,
+                   [call(audio, "VibrateToggle", "AudioManager", True)], active=False),
+        row_button("Privacy", -315, -195, 290, tr("main.privacy"), (0.3, 0.45, 0.8, 1),
+                   [call(settings, "OpenPrivacyPolicy", "QUORIX.SettingsManager")], size=34),
+        row_button("RateUs", 0, -195, 290, tr("main.rate_us"), (0.95, 0.6, 0.2, 1),
+                   [call(settings, "OpenAppURL", "QUORIX.SettingsManager")], size=34),
+        row_button("MoreGames", 315, -195, 290, tr("main.more_games"), (0.75, 0.35, 0.8, 1),
+                   [call(settings, "OpenMoreGames", "QUORIX.SettingsManager")], size=34),
     ])
     # A tap anywhere on the main page starts play: a clear area under everything else on the page
     # (the settings row keeps its taps) that starts when the finger lifts, however long it was
@@ -81,27 +126,35 @@ def t_ui():
                    {"type": "EventTrigger", "onPointerUp": [call(gm, "OnTapToStart", "GameManager")]}])
     main = ui("MainPage", ui_rect((0, 0), (1, 1), (0, 0), (0, 0)), children=[
         tap_area,
-        ui_text("Title", ui_rect((0.5, 1), (0.5, 1), (0, -330), (1000, 200)), tr("main.title"), 100,
+        ui_text("Title", ui_rect((0.5, 1), (0.5, 1), (0, -330), (1000, 180)), tr("main.title"), 100,
                 (1, 0.85, 0.3, 1)),
-        ui_text("Hint", ui_rect((0.5, 1), (0.5, 1), (0, -480), (1000, 100)), tr("main.hint"), 52),
-        ui_button("TapToStart", ui_rect((0.5, 0.3), (0.5, 0.3), (0, 0), (700, 180)), tr("main.start"),
+        ui_text("Hint", ui_rect((0.5, 1), (0.5, 1), (0, -480), (1000, 90)), tr("main.hint"), 48),
+        # Above the settings rows on every screen, from the squat tablet to the tall phones.
+        ui_button("TapToStart", ui_rect((0.5, 0), (0.5, 0), (0, 400), (680, 160)), tr("main.start"),
                   (1.0, 0.45, 0.25, 1), [call(gm, "OnTapToStart", "GameManager")], 72),
         settings_row,
     ])
     hud = ui("InGame", ui_rect((0, 0), (1, 1), (0, 0), (0, 0)), active=False, children=[
-        ui_text("LevelLabel", ui_rect((0.5, 1), (0.5, 1), (0, -110), (600, 120)), "Level ", 80),
-        ui_text("Tip", ui_rect((0.5, 0), (0.5, 0), (0, 260), (1000, 90)), tr("hud.tip"), 46),
+        # The top row: the pause button in the corner, the level beside it, the money box on the
+        # right; a long level number shrinks to fit rather than run under the money box.
+        level_label(),
+        tip(),
+        # Points the way to the open exit from the screen edge while the exit is out of view
+        # (placed and turned by the exit's ExitMarker).
+        ui("ExitArrow", ui_rect((0.5, 0.5), (0.5, 0.5), (0, 0), (120, 120)), [ui_image((0.35, 1.0, 0.5, 1), "arrow")],
+           active=False),
     ])
-    coin_bg = ui("CoinBG", ui_rect((1, 1), (1, 1), (-40, -60), (340, 120), (1, 1)),
-                 [ui_image((0.1, 0.1, 0.15, 0.65), "rounded")], [
+    # The figure keeps clear of the box's rounded right end, "999K" included.
+    coin_bg = ui("CoinBG", ui_rect((1, 1), (1, 1), (-40, -60), (360, 120), (1, 1)),
+                 [ui_box((0.1, 0.1, 0.15, 0.65), 60)], [
         ui("Money", ui_rect((0, 0.5), (0, 0.5), (62, 0), (92, 92)), [ui_image((1, 1, 1, 1), "coin")]),
-        ui_text("MoneyText", ui_rect((0, 0), (1, 1), (60, 0), (-120, 0)), "0", 70, align="MiddleCenter"),
+        ui_text("MoneyText", ui_rect((0, 0), (1, 1), (48, 0), (-144, 0)), "0", 70, align="MiddleCenter"),
     ])
     burst = ui("MoneyBurst", ui_rect((0.5, 0.5), (0.5, 0.5), (0, 150), (10, 10)), children=coins)
     # The result panels cover the HUD: presses and the key focus stay on their own buttons.
     game_over = ui("GameOver", ui_rect((0, 0), (1, 1), (0, 0), (0, 0)), [ui_image((0.05, 0.02, 0.05, 0.6), raycast=True)],
                    active=False, scale=0.6, children=[
-        ui("Box", ui_rect((0.5, 0.5), (0.5, 0.5), (0, 80), (860, 760)), [ui_image((0.95, 0.93, 0.9, 1), "rounded")], [
+        ui("Box", ui_rect((0.5, 0.5), (0.5, 0.5), (0, 80), (860, 760)), [ui_box((0.95, 0.93, 0.9, 1), 56)], [
             ui_text("Title", ui_rect((0.5, 1), (0.5, 1), (0, -140), (800, 160)), tr("busted.title"), 130,
                     (0.9, 0.2, 0.2, 1)),
             ui_text("Sub", ui_rect((0.5, 1), (0.5, 1), (0, -300), (800, 100)), tr("busted.sub"), 56,
@@ -109,29 +162,33 @@ def t_ui():
             ui_button("RetryButton", ui_rect((0.5, 0), (0.5, 0), (0, 150), (560, 170)), tr("busted.retry"),
                       (1.0, 0.45, 0.25, 1), [call(gm, "OnRestartGame", "GameManager")], 80),
         ])])
-    stars = [ui("Star%d" % i, ui_rect((0.5, 1), (0.5, 1), ((i - 1) * 210, -230 if i == 1 else -270), (180, 180)),
-                [ui_image((0, 0, 0, 1), "star")]) for i in range(3)]
+    # The result screen tints its stars black (unlit) or white (lit): on the tint ramp that is a dim
+    # grey shape or the gold star as painted.
+    star_ramp = {"useTintRamp": True, "rampDark": [0.42, 0.38, 0.36, 0.4], "rampBright": [1, 1, 1, 1]}
+    stars = [ui("Star%d" % i, ui_rect((0.5, 1), (0.5, 1), ((i - 1) * 210, -245 if i == 1 else -285), (180, 180)),
+                [ui_image((0, 0, 0, 1), "star_gold", **star_ramp)]) for i in range(3)]
     complete = ui("LevelComplete", ui_rect((0, 0), (1, 1), (0, 0), (0, 0)), [
         ui_image((0.02, 0.05, 0.1, 0.55), raycast=True),
         {"type": "LevelComplete", "bg": ref("~/LevelComplete/BG"), "_Slider": ref("~/LevelComplete/BG/DamageBar", "Slider"),
          "stars": [ref("~/LevelComplete/BG/Star%d" % i, "Image") for i in range(3)],
          "totalDamageText": ref("~/LevelComplete/BG/DamageText", "Text"),
          "continueButton": ref("~/LevelComplete/ContinueButton")}], active=False, children=[
-        ui("BG", ui_rect((0.5, 0.5), (0.5, 0.5), (0, 120), (900, 980)), [ui_image((0.97, 0.95, 0.9, 1), "rounded")],
+        ui("BG", ui_rect((0.5, 0.5), (0.5, 0.5), (0, 120), (900, 980)), [ui_box((0.97, 0.95, 0.9, 1), 60)],
            stars + [
-            ui_text("Title", ui_rect((0.5, 1), (0.5, 1), (0, -80), (860, 130)), tr("complete.title"), 90,
+            ui_text("Title", ui_rect((0.5, 1), (0.5, 1), (0, -80), (860, 130)), tr("complete.title"), 80,
                     (0.2, 0.65, 0.35, 1)),
             ui_text("DamageLabel", ui_rect((0.5, 0.5), (0.5, 0.5), (0, -40), (800, 90)), tr("complete.damage"), 60,
                     (0.3, 0.3, 0.35, 1), shadow=False),
-            ui_text("DamageText", ui_rect((0.5, 0.5), (0.5, 0.5), (0, -140), (800, 120)), "0", 100,
+            ui_text("DamageText", ui_rect((0.5, 0.5), (0.5, 0.5), (0, -150), (800, 120)), "0", 100,
                     (0.95, 0.45, 0.2, 1)),
             ui("DamageBar", ui_rect((0.5, 0), (0.5, 0), (0, 170), (720, 60)),
-               [ui_image((0.8, 0.78, 0.75, 1), "rounded"),
+               [ui_box((0.8, 0.78, 0.75, 1), 30),
                 {"type": "Slider", "fillRect": ref("~/LevelComplete/BG/DamageBar/Fill"), "interactable": False,
                  "minValue": 0, "maxValue": 1}],
-               [ui("Fill", ui_rect((0, 0), (1, 1), (0, 0), (0, 0)), [ui_image((0.95, 0.45, 0.2, 1), "rounded")])]),
+               [ui("Fill", ui_rect((0, 0), (1, 1), (0, 0), (0, 0)), [ui_box((0.95, 0.45, 0.2, 1), 30)])]),
         ]),
-        ui_button("ContinueButton", ui_rect((0.5, 0), (0.5, 0), (0, 330), (620, 180)), tr("complete.continue"),
+        confetti(),
+        ui_button("ContinueButton", ui_rect((0.5, 0.5), (0.5, 0.5), (0, -490), (620, 160)), tr("complete.continue"),
                   (0.2, 0.7, 0.4, 1), [call(gm, "OnLevelCompleted", "GameManager"),
                                        call(gm, "OnRestartGame", "GameManager")], 80, active=False),
     ])
@@ -153,8 +210,11 @@ def t_ui():
     canvas = obj("Canvas", components=[
         {"type": "RectTransform"},
         {"type": "Canvas"},
+        # The play area is portrait on every screen (a landscape window shows a portrait part), so
+        # matching the width scales the UI with the short side: 1080 units across, 1440 (a tablet)
+        # to 2340 (a tall phone) down.
         {"type": "CanvasScaler", "uiScaleMode": "ScaleWithScreenSize", "referenceResolution": [1080, 1920],
-         "matchWidthOrHeight": 0.5},
+         "matchWidthOrHeight": 0},
         {"type": "GraphicRaycaster"},
         {"type": "UIManager", "mainPagePanel": ref("~/MainPage"), "tapToStartButton": ref("~/MainPage/TapToStart"),
          "inGamePanel": ref("~/InGame"), "coinBG": ref("~/CoinBG"), "gameoverPanel": ref("~/GameOver"),
@@ -185,7 +245,7 @@ def pause_overlay():
 
     return ui("Pause", ui_rect((0, 0), (1, 1), (0, 0), (0, 0)), [ui_image((0.03, 0.03, 0.06, 0.7), raycast=True)],
               active=False, children=[
-        ui("Box", ui_rect((0.5, 0.5), (0.5, 0.5), (0, 0), (760, 860)), [ui_image((0.95, 0.93, 0.9, 1), "rounded")], [
+        ui("Box", ui_rect((0.5, 0.5), (0.5, 0.5), (0, 0), (760, 860)), [ui_box((0.95, 0.93, 0.9, 1), 56)], [
             ui_text("Title", ui_rect((0.5, 1), (0.5, 1), (0, -120), (700, 150)), tr("pause.title"), 110,
                     (0.2, 0.22, 0.3, 1), shadow=False),
             ui_button("ResumeButton", ui_rect((0.5, 1), (0.5, 1), (0, -310), (600, 160)), tr("pause.resume"),

@@ -10,7 +10,7 @@ namespace engine::analytics_detail {
 inline nlohmann::json ParamsToJson(const AnalyticsParams& params) {
     nlohmann::json out = nlohmann::json::object();
     for (const auto& [name, value] : params) {
-        std::visit([&](const auto& v) { out[name] = v; }, value);
+        std::visit([&out, &key = name](const auto& v) { out[key] = v; }, value);
     }
     return out;
 }

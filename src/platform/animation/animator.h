@@ -35,7 +35,7 @@ struct AnimationEvent {
     std::string stringParameter;
     float floatParameter = 0;
     int intParameter = 0;
-    float time = 0;         // the event's normalized time within the state
+    float time = 0;  // the event's normalized time within the state
 };
 
 class AnimatorPlayback {
@@ -61,7 +61,7 @@ public:
     bool GetBool(std::string_view name) const;
     void SetInt(std::string_view name, int value);
     int GetInt(std::string_view name) const;
-    void SetTrigger(std::string_view name);    // stays set until a transition consumes it
+    void SetTrigger(std::string_view name);  // stays set until a transition consumes it
     void ResetTrigger(std::string_view name);
     bool IsTriggerSet(std::string_view name) const;
     bool HasParameter(std::string_view name) const;

@@ -29,7 +29,75 @@ std::string Fault(const ClipDef& clip) {
     return {};
 }
 
+// One track: {"path": "A/B", "rotation": [[t, x, y, z], ...]} with times rising within the clip.
+template <class Fail>
+void ParseTrack(const json& t, const std::string& p, ClipDef& def, Fail& fail) {
+    if (!t.is_object()) {
+        fail(p, "a track object", &t);
+        return;
+    }
+    ClipTrack track;
+    auto path = t.find("path");
+    if (path == t.end() || !path->is_string() || path->get_ref<const std::string&>().empty()) {
+        fail(p + "/path", "the path of an object below the clip player", path == t.end() ? nullptr : &*path);
+        return;
+    }
+    track.path = path->get<std::string>();
+    auto keys = t.find("rotation");
+    if (keys == t.end() || !keys->is_array() || keys->empty()) {
+        fail(p + "/rotation", "an array of [time, x, y, z] keys", keys == t.end() ? nullptr : &*keys);
+        return;
+    }
+    for (size_t i = 0; i < keys->size(); ++i) {
+        const json& k = (*keys)[i];
+        std::string kp = p + "/rotation/" + std::to_string(i);
+        bool numbers = k.is_array() && k.size() == 4;
+        for (size_t j = 0; numbers && j < 4; ++j) numbers = k[j].is_number() && std::isfinite(k[j].get<double>());
+        if (!numbers) {
+            fail(kp, "[time, x, y, z] in seconds and degrees", &k);
+            return;
+        }
+        ClipKey key{k[0].get<float>(), {k[1].get<float>(), k[2].get<float>(), k[3].get<float>()}};
+        if (key.time < 0 || (def.length > 0 && key.time > def.length + 1e-4f) ||
+            (!track.rotation.empty() && key.time <= track.rotation.back().time)) {
+            fail(kp + "/0", "a time after the previous key and within the clip", &k[0]);
+            return;
+        }
+        track.rotation.push_back(key);
+    }
+    for (auto it = t.begin(); it != t.end(); ++it)
+        if (it.key() != "path" && it.key() != "rotation" && it.key() != "comment")
+            fail(p + "/" + it.key(), "no such key (path, rotation)", &*it);
+    def.tracks.push_back(std::move(track));
+}
+
 }  // namespace
+
+Vec3 SampleTrack(const ClipTrack& track, float time, float length, bool loop) {
+    const std::vector<ClipKey>& k = track.rotation;
+    if (k.empty()) return {};
+    if (k.size() == 1) return k[0].euler;
+    auto smooth = [](Vec3 a, Vec3 b, float f) {
+        f = Clamp01(f);
+        f = f * f * (3 - 2 * f);
+        return a + (b - a) * f;
+    };
+    if (time <= k.front().time) {
+        if (!loop) return k.front().euler;
+        // From the last key round to the first across the clip's end.
+        float span = length - k.back().time + k.front().time;
+        return span > 1e-6f ? smooth(k.back().euler, k.front().euler, (time + length - k.back().time) / span)
+                            : k.front().euler;
+    }
+    if (time >= k.back().time) {
+        if (!loop) return k.back().euler;
+        float span = length - k.back().time + k.front().time;
+        return span > 1e-6f ? smooth(k.back().euler, k.front().euler, (time - k.back().time) / span) : k.back().euler;
+    }
+    size_t i = 1;
+    while (i < k.size() && k[i].time < time) ++i;
+    return smooth(k[i - 1].euler, k[i].euler, (time - k[i - 1].time) / (k[i].time - k[i - 1].time));
+}
 
 ClipPlayerLoad ParseClipTable(std::string_view jsonText, std::string_view source) {
     ClipPlayerLoad out;
@@ -76,6 +144,13 @@ ClipPlayerLoad ParseClipTable(std::string_view jsonText, std::string_view source
                 if (loop != c.end()) {
                     if (!loop->is_boolean()) fail(p + "/loop", "true or false", &*loop);
                     else def.loop = loop->get<bool>();
+                }
+                auto tracks = c.find("tracks");
+                if (tracks != c.end()) {
+                    if (!tracks->is_array()) fail(p + "/tracks", "an array of tracks", &*tracks);
+                    else
+                        for (size_t k = 0; k < tracks->size(); ++k)
+                            ParseTrack((*tracks)[k], p + "/tracks/" + std::to_string(k), def, fail);
                 }
                 for (const ClipDef& other : out.clips)
                     if (!def.name.empty() && other.name == def.name)

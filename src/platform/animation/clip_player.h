@@ -3,7 +3,11 @@
 // plays and where; the renderer poses from Sample(). Depends on engine_base (logging) and
 // nlohmann_json (in the .cpp only).
 //
-// JSON layout: { "clips": [ {"name": "Spray 1", "length": 0.8, "speed": 1, "loop": true} ] }
+// JSON layout: { "clips": [ {"name": "Spray 1", "length": 0.8, "speed": 1, "loop": true,
+//                            "tracks": [ {"path": "SprayJet", "rotation": [[0, 0, -20, 0], [0.4, 0, 20, 0]]} ]} ] }
+// A track turns the object at `path` (below the clip player's object) away from its rest
+// rotation by Euler angles in degrees, keyed in seconds ([time, x, y, z], times rising, within the
+// clip), interpolated smoothly between keys; a looping clip wraps from its last key to its first.
 #pragma once
 
 #include <optional>
@@ -12,15 +16,30 @@
 #include <vector>
 
 #include "platform/animation/pose_sample.h"
+#include "platform/base/math.h"
 
 namespace engine {
+
+struct ClipKey {
+    float time = 0;  // seconds into the clip
+    Vec3 euler;      // degrees, applied Z, X, Y on top of the rest rotation
+};
+
+struct ClipTrack {
+    std::string path;            // below the clip player's object, "Child/Grandchild"
+    std::vector<ClipKey> rotation;
+};
 
 struct ClipDef {
     std::string name;
     float length = 1;   // seconds, > 0
     float speed = 1;    // playback speed factor, >= 0
     bool loop = false;  // a clip that does not loop stops at its end
+    std::vector<ClipTrack> tracks;
 };
+
+// The rotation offset of a track at `time` seconds into a clip of `length` seconds.
+Vec3 SampleTrack(const ClipTrack& track, float time, float length, bool loop);
 
 struct ClipPlayerLoad {
     std::vector<ClipDef> clips;         // empty when there were errors

@@ -423,7 +423,8 @@ std::unique_ptr<AudioDevice> OpenAudio(const AudioOptions& options) {
         log::Info(std::string("Audio: sound device opened (") + real->Name() + ")");
         return std::make_unique<AudioDevice>(std::move(real));
     }
-    log::Warning("Audio: no sound device could be opened (" + whyNot + "); using the headless audio backend, "
+    log::Warning("Audio: no sound device could be opened (" + whyNot +
+                 "); using the headless audio backend, "
                  "the game runs silent");
     return std::make_unique<AudioDevice>(CreateHeadlessAudioBackend());
 }

@@ -14,9 +14,7 @@ void Component::SetEnabled(bool on) {
     if (gameObject_) gameObject_->world().ComponentEnabledChanged(this);
 }
 
-bool Component::isActiveAndEnabled() const {
-    return enabled_ && gameObject_ && gameObject_->activeInHierarchy();
-}
+bool Component::isActiveAndEnabled() const { return enabled_ && gameObject_ && gameObject_->activeInHierarchy(); }
 
 RoutineId Component::StartCoroutine(Routine routine) { return world().StartRoutine(*this, std::move(routine)); }
 void Component::StopCoroutine(RoutineId id) { world().StopRoutine(id); }

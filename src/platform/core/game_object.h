@@ -95,8 +95,7 @@ private:
     void CollectInChildren(std::vector<T*>& out, bool includeInactive) const {
         if (includeInactive || activeInHierarchy_)
             for (T* t : GetComponents<T>()) out.push_back(t);
-        for (Transform* ch : transform_->children())
-            ch->gameObject().CollectInChildren<T>(out, includeInactive);
+        for (Transform* ch : transform_->children()) ch->gameObject().CollectInChildren<T>(out, includeInactive);
     }
 
     World* world_;

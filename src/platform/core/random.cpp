@@ -56,4 +56,9 @@ Random& SharedRandom() {
     return r;
 }
 
+Random& EffectsRandom() {
+    static Random r(0x2545F4914F6CDD1DULL);
+    return r;
+}
+
 }  // namespace engine

@@ -32,5 +32,8 @@ private:
 
 // The process-wide generator that gameplay draws from.
 Random& SharedRandom();
+// The generator the visual effects draw from (particles, camera shake), seeded with the shared
+// one: a puff of dust more or less never changes what the game decides next.
+Random& EffectsRandom();
 
 }  // namespace engine

@@ -20,7 +20,26 @@ Texture::Texture(std::string n, int w, int h, Color fill) : name(std::move(n)), 
     Fill(fill);
 }
 
+void Texture::DrawOnFirstUse(int w, int h, std::function<std::vector<uint8_t>()> draw) {
+    width = std::max(0, w);
+    height = std::max(0, h);
+    rgba.clear();
+    draw_ = std::move(draw);
+}
+
+void Texture::EnsureDrawn() const {
+    if (!draw_) return;
+    auto draw = std::move(draw_);
+    draw_ = nullptr;
+    std::vector<uint8_t> px = draw();
+    auto& self = const_cast<Texture&>(*this);
+    if (px.size() != static_cast<size_t>(width) * static_cast<size_t>(height) * 4) px.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * 4, 255);
+    self.rgba = std::move(px);
+    ++self.version;
+}
+
 void Texture::Fill(Color c) {
+    EnsureDrawn();
     for (size_t i = 0; i + 3 < rgba.size(); i += 4) {
         rgba[i] = ToByte(c.r);
         rgba[i + 1] = ToByte(c.g);
@@ -31,6 +50,7 @@ void Texture::Fill(Color c) {
 }
 
 void Texture::SetPixel(int x, int y, Color c) {
+    EnsureDrawn();
     if (x < 0 || y < 0 || x >= width || y >= height) return;
     size_t i = (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4;
     rgba[i] = ToByte(c.r);
@@ -40,6 +60,7 @@ void Texture::SetPixel(int x, int y, Color c) {
 }
 
 Color Texture::GetPixel(int x, int y) const {
+    EnsureDrawn();
     if (x < 0 || y < 0 || x >= width || y >= height) return Color::Clear();
     size_t i = (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4;
     return {rgba[i] / 255.f, rgba[i + 1] / 255.f, rgba[i + 2] / 255.f, rgba[i + 3] / 255.f};

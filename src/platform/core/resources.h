@@ -23,7 +23,7 @@ public:
     static constexpr const char* kKind = "texture";
     std::string name;
     int width = 0, height = 0;
-    std::vector<uint8_t> rgba;
+    std::vector<uint8_t> rgba;  // a texture drawn on first use is empty until EnsureDrawn()
     uint32_t version = 0;
 
     Texture() = default;
@@ -32,6 +32,15 @@ public:
     void SetPixel(int x, int y, Color c);
     Color GetPixel(int x, int y) const;
     void Touch() { ++version; }
+
+    // A texture drawn by code when its pixels are first needed (a run that never draws it, such
+    // as a headless one, never pays for it). `draw` gives width * height RGBA8 pixels.
+    void DrawOnFirstUse(int w, int h, std::function<std::vector<uint8_t>()> draw);
+    // Draws the pixels now if they are still to be drawn; safe to call again.
+    void EnsureDrawn() const;
+
+private:
+    mutable std::function<std::vector<uint8_t>()> draw_;
 };
 
 // A shared rendering material: named colour, float and texture properties ("_BaseColor",

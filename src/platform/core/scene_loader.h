@@ -33,8 +33,8 @@ struct SourceNode {
 
 // Builds every object of a scene document as roots (no lifecycle hooks run yet). Returns the
 // new roots; on errors (appended to `errors`) builds nothing and returns an empty list.
-std::vector<GameObject*> BuildScene(World& world, std::shared_ptr<const nlohmann::json> doc,
-                                    const std::string& file, std::vector<std::string>& errors);
+std::vector<GameObject*> BuildScene(World& world, std::shared_ptr<const nlohmann::json> doc, const std::string& file,
+                                    std::vector<std::string>& errors);
 // Builds one object tree under `parent` (no lifecycle hooks run yet); null on errors.
 GameObject* BuildObject(World& world, const SourceNode& source, Transform* parent, bool prototype,
                         std::vector<std::string>& errors);

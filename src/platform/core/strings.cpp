@@ -105,7 +105,8 @@ bool StringTable::Parse(const nlohmann::json& j, const std::string& file, std::v
                 problem("/strings/" + it.key() + "/" + t.key() + ": expected a string");
                 continue;
             }
-            if (!HasLanguage(t.key())) problem("/strings/" + it.key() + "/" + t.key() + ": a language the table does not list");
+            if (!HasLanguage(t.key()))
+                problem("/strings/" + it.key() + "/" + t.key() + ": a language the table does not list");
             entry[t.key()] = t.value().get<std::string>();
         }
     }
@@ -197,8 +198,8 @@ std::vector<std::string> StringTable::Check() const {
                 continue;
             }
             if (Placeholders(t->second) != Placeholders(en->second))
-                problems.push_back(file_ + ": /strings/" + key + "/" + lang + ": the placeholders differ from English (\"" +
-                                   en->second + "\")");
+                problems.push_back(file_ + ": /strings/" + key + "/" + lang +
+                                   ": the placeholders differ from English (\"" + en->second + "\")");
         }
     }
     return problems;

@@ -17,6 +17,7 @@ World::World(WorldConfig config) : config_(std::move(config)), scheduler_(time_)
     g_current = this;
     resources_.SetContentDir(config_.contentDir);
     SharedRandom().Seed(config_.seed);
+    EffectsRandom().Seed(config_.seed ^ 0x9E3779B97F4A7C15ULL);
 }
 
 World::~World() {
@@ -481,6 +482,7 @@ void World::Step(float frameSeconds, float realSeconds) {
         time_.fixedTime += fixed;
         ForEachLive(ticking_, [](Component* c) { c->FixedUpdate(); });
         for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->OnFixedStep(*this, time_.fixedDeltaTime);
+        for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->OnFixedStepDone(*this);
         time_.inFixedStep = false;
         time_.deltaTime = dt;
         RunStarts();

@@ -4,7 +4,7 @@
 //
 //   first-frame hooks of new components
 //   physics steps (0.02 s each, as many as game time allows): FixedUpdate, then the systems'
-//       fixed step (physics simulation and its contacts)
+//       fixed step (physics simulation and its contacts), then their end-of-step hook
 //   first-frame hooks again (objects made during physics)
 //   Update, systems' frame step, routines whose waits ended, timed calls, tweens
 //   LateUpdate, systems' late step (camera, drawing)

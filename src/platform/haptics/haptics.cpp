@@ -42,8 +42,8 @@ void Haptics::SetEnabled(bool enabled) {
 void Haptics::Pulse(HapticPattern pattern) {
     int index = static_cast<int>(pattern);
     if (index < 0 || index >= kHapticPatternCount) {
-        log::WarningOnce("haptics.bad-pattern", "Haptics: pattern number " + std::to_string(index) +
-                                                    " is not one of 0..9; nothing fired");
+        log::WarningOnce("haptics.bad-pattern",
+                         "Haptics: pattern number " + std::to_string(index) + " is not one of 0..9; nothing fired");
         return;
     }
     if (!enabled_ || pattern == HapticPattern::None) return;

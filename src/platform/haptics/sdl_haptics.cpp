@@ -34,8 +34,8 @@ public:
         if (!controller_ || r.durationMs <= 0) return false;
         if (SDL_GameControllerRumble(controller_, Strength(r.lowFrequency), Strength(r.highFrequency),
                                      static_cast<Uint32>(r.durationMs)) != 0) {
-            log::WarningOnce("haptics.no-rumble", std::string("Haptics: the gamepad does not rumble (") +
-                                                      SDL_GetError() + ")");
+            log::WarningOnce("haptics.no-rumble",
+                             std::string("Haptics: the gamepad does not rumble (") + SDL_GetError() + ")");
             return false;
         }
         return true;

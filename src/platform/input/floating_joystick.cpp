@@ -11,7 +11,8 @@ FloatingJoystick::FloatingJoystick(FloatingJoystickDef def) : def_(def) { SetRad
 
 void FloatingJoystick::SetRadius(float radiusPixels) {
     if (!(radiusPixels > 0) || !std::isfinite(radiusPixels)) {
-        log::Warning("FloatingJoystick: radius must be > 0 pixels, keeping " + std::to_string(def_.radius > 0 ? def_.radius : 80.0f));
+        log::Warning("FloatingJoystick: radius must be > 0 pixels, keeping " +
+                     std::to_string(def_.radius > 0 ? def_.radius : 80.0f));
         if (!(def_.radius > 0) || !std::isfinite(def_.radius)) def_.radius = 80;
         return;
     }

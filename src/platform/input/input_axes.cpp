@@ -37,8 +37,8 @@ InputAxes::InputAxes(InputAxesDef def) : def_(std::move(def)), joystick_(def_.jo
 float InputAxes::Pick(std::string_view name, Vec2 axes) const {
     if (name == "Horizontal") return axes.x;
     if (name == "Vertical") return axes.y;
-    log::WarningOnce("input-axis:" + std::string(name),
-                     "Input: unknown axis \"" + std::string(name) + "\" (reads 0; known: \"Horizontal\", \"Vertical\")");
+    log::WarningOnce("input-axis:" + std::string(name), "Input: unknown axis \"" + std::string(name) +
+                                                            "\" (reads 0; known: \"Horizontal\", \"Vertical\")");
     return 0;
 }
 

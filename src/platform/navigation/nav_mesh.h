@@ -20,7 +20,7 @@ enum class NavBuildStatus { Ok, NoFloor, InvalidInput, Failed };
 
 struct NavBuildResult {
     NavBuildStatus status = NavBuildStatus::Failed;
-    std::string message;     // why it failed, or a one-line summary when it worked
+    std::string message;  // why it failed, or a one-line summary when it worked
     int polygonCount = 0;
     bool Ok() const { return status == NavBuildStatus::Ok; }
 };
@@ -31,7 +31,7 @@ enum class PathStatus { Complete, Partial, Failed };
 
 struct NavPath {
     PathStatus status = PathStatus::Failed;
-    std::vector<Vec3> corners;   // start, turning points, end (the straight path)
+    std::vector<Vec3> corners;  // start, turning points, end (the straight path)
     float Length() const;
 };
 

@@ -203,8 +203,8 @@ void PhysicsWorld::Impl::DiffContacts() {
     };
     auto begin = [&](const ContactPair& p) {
         ContactEvent e = event(p, true);
-        e.relativeSpeed = (VelocityAt(p.bodyB.index - 1, p.pointWorld) -
-                           VelocityAt(p.bodyA.index - 1, p.pointWorld)).Length();
+        e.relativeSpeed =
+            (VelocityAt(p.bodyB.index - 1, p.pointWorld) - VelocityAt(p.bodyA.index - 1, p.pointWorld)).Length();
         beginScratch.push_back(e);
     };
     auto end = [&](const ContactPair& p) { events.push_back(event(p, false)); };

@@ -348,7 +348,8 @@ std::vector<ShapeId> PhysicsWorld::OverlapSphere(Vec3 center, float radius, uint
         } else if (role == kRoleBodyObject) {
             for (uint32_t child : w.bodies[slot].solidChildren) {
                 const ShapeSlot& s = w.shapes[child];
-                if (ShapeAccepted(s, layerMask, includeTriggers) && SphereTouchesShape(s, w.ShapeTransform(s), c, radius)) {
+                if (ShapeAccepted(s, layerMask, includeTriggers) &&
+                    SphereTouchesShape(s, w.ShapeTransform(s), c, radius)) {
                     found.push_back(child);
                 }
             }

@@ -97,8 +97,8 @@ public:
 
     // No file receives the writes: OpenInMemory, a failed Open, or a file that cannot be written.
     bool IsInMemory() const;
-    const std::string& Path() const;             // the file the values come from; empty when none
-    const std::string& MovedAsidePath() const;   // where the last Open moved a corrupt file, or empty
+    const std::string& Path() const;            // the file the values come from; empty when none
+    const std::string& MovedAsidePath() const;  // where the last Open moved a corrupt file, or empty
     // Why writes do not reach the file ("disk full", "read-only file system", "permission
     // denied", ...); empty while they do, and for a store opened in memory on purpose.
     const std::string& SaveProblem() const;

@@ -8,9 +8,12 @@
 #include "platform/render/figure.h"
 #include "platform/render/figure_pose.h"
 #include "platform/render/mesh_data.h"
+#include "platform/render/procedural_meshes.h"
 #include "platform/render/procedural_textures.h"
 #include "platform/scene/animation_components.h"
 #include "platform/scene/effects_components.h"
+#include "platform/scene/feedback_components.h"
+#include "platform/scene/motion_smoothing.h"
 #include "platform/scene/physics_components.h"
 #include "platform/scene/render_components.h"
 #include "platform/ui/ui_draw_list.h"
@@ -20,44 +23,6 @@ namespace engine {
 
 namespace {
 
-// A unit box whose faces map into a 3 x 2 grid of the texture, the layout the paint canvas
-// paints in (+X, -X, +Y / -Y, +Z, -Z).
-MeshData PaintBoxMesh() {
-    MeshData m;
-    struct Face {
-        Vec3 n;
-        int axisU, axisV;
-    };
-    const Face faces[6] = {{{1, 0, 0}, 2, 1}, {{-1, 0, 0}, 2, 1}, {{0, 1, 0}, 0, 2},
-                           {{0, -1, 0}, 0, 2}, {{0, 0, 1}, 0, 1}, {{0, 0, -1}, 0, 1}};
-    for (int f = 0; f < 6; ++f) {
-        const Face& fc = faces[f];
-        uint32_t base = static_cast<uint32_t>(m.vertices.size());
-        const float corners[4][2] = {{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}};
-        for (auto& c : corners) {
-            float p[3] = {fc.n.x * 0.5f, fc.n.y * 0.5f, fc.n.z * 0.5f};
-            p[fc.axisU] = c[0];
-            p[fc.axisV] = c[1];
-            Vertex v;
-            v.position = {p[0], p[1], p[2]};
-            v.normal = fc.n;
-            float fu = c[0] + 0.5f, fv = c[1] + 0.5f;
-            v.uv = {((f % 3) + fu) / 3.f, 1.f - ((f / 3) + fv) / 2.f};
-            m.vertices.push_back(v);
-        }
-        Vec3 a = m.vertices[base].position, b = m.vertices[base + 1].position, c = m.vertices[base + 2].position;
-        bool outward = Dot(Cross(b - a, c - a), fc.n) > 0;
-        uint32_t tri[6] = {0, 1, 2, 0, 2, 3};
-        if (!outward) {
-            std::swap(tri[1], tri[2]);
-            std::swap(tri[4], tri[5]);
-        }
-        for (uint32_t t : tri) m.indices.push_back(base + t);
-    }
-    m.ComputeBounds();
-    return m;
-}
-
 EmojiFace FaceByName(const std::string& n) {
     static const std::pair<const char*, EmojiFace> names[] = {
         {"laughcry", EmojiFace::LaughCry}, {"cry", EmojiFace::Cry},           {"angry", EmojiFace::Angry},
@@ -66,6 +31,32 @@ EmojiFace FaceByName(const std::string& n) {
     for (auto& [k, f] : names)
         if (n == k) return f;
     return EmojiFace::Question;
+}
+
+FigureStyle StyleOf(const FigureRenderer& f) {
+    FigureStyle st;
+    st.body = f.bodyColor;
+    st.head = f.headColor;
+    st.legs = f.legColor;
+    st.shoes = f.shoeColor;
+    bool guard = f.style == "guard";
+    st.hat = guard ? FigureHat::GuardHat : (f.hat ? FigureHat::Cap : FigureHat::None);
+    st.hatColor = f.hatColor;
+    st.uniform = guard;
+    st.accent = f.accentColor;
+    st.hair = f.hair == "short" ? FigureHair::Short
+              : f.hair == "long" ? FigureHair::Long
+              : f.hair == "bun"  ? FigureHair::Bun
+              : f.hair == "curly" ? FigureHair::Curly
+                                  : FigureHair::None;
+    st.hairColor = f.hairColor;
+    st.glasses = f.glasses;
+    st.mask = f.mask;
+    st.bag = f.bag == "backpack" ? FigureBag::Backpack : f.bag == "handbag" ? FigureBag::Handbag : FigureBag::None;
+    st.bagColor = f.bagColor;
+    st.build = f.build;
+    st.size = f.height / 1.8f;
+    return st;
 }
 
 FigurePose PoseForClip(const std::string& clip, float t) {
@@ -129,7 +120,6 @@ bool SceneView::Init(Window* window, const RenderDef& def) {
     meshes_["cylinder"] = device_.PrimitiveMesh(Primitive::Cylinder);
     meshes_["plane"] = device_.PrimitiveMesh(Primitive::Plane);
     meshes_["cone"] = device_.PrimitiveMesh(Primitive::Cone);
-    meshes_["paintbox"] = device_.CreateMesh(PaintBoxMesh());
     ready_ = true;
     return true;
 }
@@ -142,11 +132,69 @@ void SceneView::Shutdown() {
 MeshHandle SceneView::MeshFor(const std::string& name) {
     auto it = meshes_.find(name);
     if (it != meshes_.end()) return it->second;
+    NamedMesh named;
+    if (BuildNamedMesh(name, named)) {
+        bool far = !named.far.vertices.empty();
+        MeshHandle h = device_.CreateMesh(named.mesh, far ? MeshLods{&named.far, &named.far, named.farBelowPixels} : MeshLods{});
+        return meshes_[name] = h;
+    }
     log::WarningOnce("mesh:" + name, "No mesh named \"" + name + "\"; drawing a box");
-    return meshes_["box"];
+    return meshes_[name] = meshes_["box"];
+}
+
+// A projected decal paints the surfaces inside its box: it is laid on the nearest solid surface
+// facing into the box (found once, decals do not move), or drawn where it is, facing back along
+// its forward, when there is none.
+const SceneView::DecalPlacement& SceneView::PlacementOf(World& w, const Decal& d) {
+    Vec3 centre = d.transform().position();
+    auto it = decals_.find(&d);
+    if (it != decals_.end() && Distance(it->second.from, centre) < 1e-3f) return it->second;
+    DecalPlacement best;
+    best.from = centre;
+    best.position = centre;
+    best.normal = -d.transform().forward();
+    float reach = std::max({d.depth, d.size.x, d.size.y}) * 0.5f, nearest = 1e9f;
+    const Vec3 sides[] = {{1, 0, 0}, {-1, 0, 0}, {0, 0, 1}, {0, 0, -1}, {0, 1, 0}};
+    for (Vec3 n : sides) {
+        auto hit = physics::Raycast(w, centre + n * reach, -n, 2 * reach);
+        if (!hit || !hit->collider || hit->collider->isTrigger || Dot(hit->normal, n) < 0.7f) continue;
+        float away = Distance(hit->point, centre);
+        if (away < nearest) {
+            nearest = away;
+            best.position = hit->point + hit->normal * 0.004f;
+            best.normal = hit->normal;
+        }
+    }
+    if (decals_.size() > 256) decals_.clear();
+    return decals_[&d] = best;
+}
+
+MeshHandle SceneView::PaintedMeshFor(const MeshRenderer& r, const PaintCanvas& canvas) {
+    // The mesh in the canvas object's space: its offset and scale, then its object's place
+    // relative to the canvas's object (rigid parts of a painted object keep theirs).
+    Mat4 toCanvas = Mat4::TRS(r.meshOffset, Quat::Identity(), r.meshScale);
+    if (&r.gameObject() != &canvas.gameObject()) {
+        Mat4 worldToCanvas = canvas.transform().localToWorldMatrix().Inverse();
+        toCanvas = worldToCanvas * r.transform().localToWorldMatrix() * toCanvas;
+    }
+    std::string id = r.mesh + "@";
+    for (float v : toCanvas.m) id += std::to_string(std::lround(v * 1000)) + ",";
+    auto key = [](Vec3 v) { return std::to_string(v.x) + "," + std::to_string(v.y) + "," + std::to_string(v.z) + ";"; };
+    id += key(canvas.boxCenter) + key(canvas.boxSize);
+    auto it = painted_.find(id);
+    if (it != painted_.end()) return it->second;
+    NamedMesh named;
+    if (!BuildNamedMesh(r.mesh, named)) BuildNamedMesh("box", named);
+    Vec3 centre = canvas.boxCenter, size = canvas.boxSize;
+    MeshData m = ReprojectForCanvas(named.mesh, toCanvas, [&](Vec3 p, Vec3 n) {
+        CanvasSpot s = ProjectOntoCanvas(p, n, centre, size);
+        return CanvasUv{s.face, s.u, s.v};
+    });
+    return painted_[id] = device_.CreateMesh(m);
 }
 
 TextureHandle SceneView::TextureFor(const std::shared_ptr<Texture>& t) {
+    if (t) t->EnsureDrawn();
     if (!t || t->width <= 0 || t->height <= 0) return {};
     TexEntry& e = textures_[t.get()];
     if (e.source.lock() != t) {
@@ -171,7 +219,8 @@ TextureHandle SceneView::TextureFor(const std::shared_ptr<Texture>& t) {
 
 MaterialHandle SceneView::MaterialFor(const Material* m, const std::shared_ptr<Texture>& overlay) {
     if (!m) return fallback_;
-    MatEntry& e = materials_[m];
+    // Keyed with the overlay too: two painted cars of one material each keep their own paint.
+    MatEntry& e = materials_[{m, overlay.get()}];
     uint32_t ov = overlay ? overlay->version : 0;
     if (e.handle.IsValid() && e.version == m->version && e.overlayVersion == ov && e.overlaySource.lock() == overlay)
         return e.handle;
@@ -179,29 +228,15 @@ MaterialHandle SceneView::MaterialFor(const Material* m, const std::shared_ptr<T
     Color base = m->MainColor();
     d.baseColor = base;
     d.unlit = m->shader == "unlit";
+    d.emissive = m->GetColor("_EmissionColor", Color::Black());
     d.transparent = m->shader == "transparent" || base.a < 0.999f;
     if (auto t = m->GetTexture("_MainTex")) d.texture = TextureFor(t);
     if (overlay) {
-        // Painted objects: the paint over the material's colour, in one texture.
-        auto comp = std::make_shared<Texture>(overlay->name + " composite", overlay->width, overlay->height);
-        for (size_t i = 0; i + 3 < overlay->rgba.size(); i += 4) {
-            float a = overlay->rgba[i + 3] / 255.f;
-            for (int c = 0; c < 3; ++c) {
-                float b = (c == 0 ? base.r : c == 1 ? base.g : base.b);
-                comp->rgba[i + c] = static_cast<uint8_t>(std::clamp((b * (1 - a) + overlay->rgba[i + c] / 255.f * a) * 255.f, 0.f, 255.f));
-            }
-            comp->rgba[i + 3] = 255;
-        }
-        if (e.composite.IsValid()) device_.UpdateTexture(e.composite, 0, 0, comp->width, comp->height, comp->rgba.data());
-        else {
-            TextureDef td;
-            td.width = comp->width;
-            td.height = comp->height;
-            td.pixels = comp->rgba;
-            td.mipmaps = false;
-            e.composite = device_.CreateTexture(td);
-        }
-        d.texture = e.composite;
+        // Painted objects: the paint canvas itself is the texture, laid over the material's
+        // colour by the painted shader (the canvas's alpha is the paint's cover).
+        d.texture = TextureFor(overlay);
+        d.painted = true;
+        d.paintBase = Color{base.r, base.g, base.b, 1};
         d.baseColor = Color{1, 1, 1, base.a};
     }
     if (e.handle.IsValid()) device_.UpdateMaterial(e.handle, d);
@@ -222,11 +257,22 @@ FigurePose SceneView::PoseFor(const Animator* a, float time) {
         total += l.weight;
         acc = total <= l.weight ? p : BlendPoses(acc, p, l.weight / total);
     }
-    return ApplyAim(acc, a->rigWeight());
+    float yaw = 0, pitch = 0;
+    if (const Rig* rig = a->gameObject().GetComponentInChildren<Rig>(true))
+        if (const Transform* aim = rig->aim.Get()) {
+            // The aim's forward in the figure's own space.
+            Vec3 d = a->transform().rotation().Inverse() * aim->forward();
+            yaw = std::atan2(d.x, d.z) * kRad2Deg;
+            pitch = std::asin(std::clamp(d.y, -1.0f, 1.0f)) * kRad2Deg;
+        }
+    return ApplyAim(acc, a->rigWeight(), yaw, pitch);
 }
 
 void SceneView::Draw(World& w, const FloatingJoystick* joystick) {
     if (!ready_) return;
+    // Bodies and the camera are drawn between their last two physics steps.
+    MotionSmoothing& smooth = MotionSmoothing::Of(w);
+    smooth.BeginDraw();
     FrameDef frame;
     if (Camera* cam = Camera::Main(w)) {
         Vec3 shake{}, shakeRot{};
@@ -234,12 +280,15 @@ void SceneView::Draw(World& w, const FloatingJoystick* joystick) {
             shake = s->currentOffset();
             shakeRot = s->currentRotationOffset();
         }
-        frame.camera.position = cam->transform().position() + shake;
-        frame.camera.rotation = cam->transform().rotation() * Quat::Euler(shakeRot);
-        frame.camera.fovY = cam->fieldOfView;
+        frame.camera.position = smooth.DrawPosition(cam->transform()) + shake;
+        frame.camera.rotation = smooth.DrawRotation(cam->transform()) * Quat::Euler(shakeRot);
+        PlayArea area = device_.CurrentPlayArea();
+        frame.camera.fovY = cam->FieldOfViewFor(float(area.width) / float(std::max(1, area.height)));
         frame.camera.nearZ = cam->nearClip;
         frame.camera.farZ = cam->farClip;
         frame.clearColor = cam->backgroundColor;
+        // Beside a play area narrower than the window: the backdrop, darkened and quiet.
+        frame.surroundColor = Lerp(cam->backgroundColor, Color{0.1f, 0.1f, 0.13f, 1}, 0.7f);
     }
     if (Light* l = w.FindObjectOfType<Light>()) {
         frame.light.direction = l->transform().forward();
@@ -252,26 +301,32 @@ void SceneView::Draw(World& w, const FloatingJoystick* joystick) {
     for (MeshRenderer* r : w.FindObjectsOfType<MeshRenderer>()) {
         if (!r->enabled()) continue;
         PaintCanvas* pc = r->gameObject().GetComponent<PaintCanvas>();
-        Mat4 model = r->transform().localToWorldMatrix() * Mat4::TRS(r->meshOffset, Quat::Identity(), r->meshScale);
+        if (!pc) pc = r->paintCanvas.Get();
+        if (pc && !pc->texture()) pc = nullptr;  // nothing painted yet: drawn as it is
         MaterialHandle mh = MaterialFor(r->drawnMaterial(), pc ? pc->texture() : nullptr);
-        device_.DrawMesh(pc ? MeshFor("paintbox") : MeshFor(r->mesh), mh, model);
+        if (pc) {
+            // The painted mesh is already placed in the canvas object's space.
+            device_.DrawMesh(PaintedMeshFor(*r, *pc), mh, smooth.DrawMatrix(pc->transform()));
+            continue;
+        }
+        Mat4 model = smooth.DrawMatrix(r->transform()) * Mat4::TRS(r->meshOffset, Quat::Identity(), r->meshScale);
+        if (const Squash* squash = r->gameObject().GetComponent<Squash>(); squash && squash->playing())
+            model = smooth.DrawMatrix(r->transform()) * Mat4::TRS({}, Quat::Identity(), squash->Scale()) *
+                    Mat4::TRS(r->meshOffset, Quat::Identity(), r->meshScale);
+        device_.DrawMesh(MeshFor(r->mesh), mh, model);
     }
     float t = static_cast<float>(w.time().time);
     for (FigureRenderer* f : w.FindObjectsOfType<FigureRenderer>()) {
         if (!f->enabled()) continue;
-        FigureStyle st;
-        st.body = f->bodyColor;
-        st.head = f->headColor;
-        st.legs = f->legColor;
-        st.hat = f->style == "guard" ? FigureHat::GuardHat : (f->hat ? FigureHat::Cap : FigureHat::None);
-        st.size = f->height / 1.8f;
+        FigureStyle st = StyleOf(*f);
         Transform& tr = f->transform();
-        Mat4 root = Mat4::TRS(tr.position(), tr.rotation(), Vec3::One());
+        const Squash* squash = f->gameObject().GetComponent<Squash>();
+        Mat4 root = Mat4::TRS(smooth.DrawPosition(tr), smooth.DrawRotation(tr), squash ? squash->Scale() : Vec3::One());
         device_.DrawFigure(st, PoseFor(f->gameObject().GetComponent<Animator>(), t), root);
     }
     for (ParticleSystem* ps : w.FindObjectsOfType<ParticleSystem>()) {
         if (ps->particles().empty()) continue;
-        Vec3 origin = ps->worldSpace ? Vec3{} : ps->transform().position();
+        Vec3 origin = ps->worldSpace ? Vec3{} : smooth.DrawPosition(ps->transform());
         bool emoji = ps->picture.rfind("emoji:", 0) == 0;
         for (const auto& p : ps->particles()) {
             float life = p.lifetime > 0 ? p.age / p.lifetime : 1;
@@ -293,8 +348,9 @@ void SceneView::Draw(World& w, const FloatingJoystick* joystick) {
     for (Decal* d : w.FindObjectsOfType<Decal>()) {
         if (!d->enabled()) continue;
         DecalDraw dd;
-        dd.position = d->transform().position();
-        dd.normal = -d->transform().forward();
+        const DecalPlacement& at = PlacementOf(w, *d);
+        dd.position = at.position;
+        dd.normal = at.normal;
         dd.size = d->size;
         dd.color = d->color;
         if (d->material) {
@@ -304,6 +360,13 @@ void SceneView::Draw(World& w, const FloatingJoystick* joystick) {
         }
         if (!dd.texture.IsValid()) dd.texture = device_.SplashTexture();
         device_.DrawDecal(dd);
+    }
+    // A flash lies over the scene, under the UI.
+    for (const ScreenFlash* flash : w.FindObjectsOfType<ScreenFlash>()) {
+        Color c = flash->Current();
+        if (c.a <= 0) continue;
+        PixelSize vp = device_.ViewportSize();
+        device_.DrawUiQuad(UiQuadDraw{{0, 0, float(vp.width), float(vp.height)}, {}, {0, 0, 1, 1}, c});
     }
     DrawUi(w, joystick);
     device_.EndFrame();

@@ -16,6 +16,9 @@ namespace engine {
 
 class FloatingJoystick;
 class FigureRenderer;
+class MeshRenderer;
+class PaintCanvas;
+class Decal;
 class Animator;
 
 class SceneView {
@@ -31,6 +34,12 @@ private:
     MaterialHandle MaterialFor(const Material* m, const std::shared_ptr<Texture>& overlay);
     TextureHandle TextureFor(const std::shared_ptr<Texture>& t);
     MeshHandle MeshFor(const std::string& name);
+    // The renderer's mesh with the canvas's texture coordinates, placed in the object's space.
+    MeshHandle PaintedMeshFor(const MeshRenderer& r, const PaintCanvas& canvas);
+    struct DecalPlacement {
+        Vec3 from, position, normal;
+    };
+    const DecalPlacement& PlacementOf(World& w, const Decal& d);
     FigurePose PoseFor(const Animator* a, float time);
     void DrawUi(World& world, const FloatingJoystick* joystick);
 
@@ -39,7 +48,6 @@ private:
         uint32_t version = ~0u;
         uint32_t overlayVersion = ~0u;
         std::weak_ptr<Texture> overlaySource;
-        TextureHandle composite;
     };
     struct TexEntry {
         TextureHandle handle;
@@ -48,9 +56,11 @@ private:
     };
     RenderDevice device_;
     FontHandle font_, bold_;
-    std::map<const Material*, MatEntry> materials_;
+    std::map<std::pair<const Material*, const Texture*>, MatEntry> materials_;
     std::map<const Texture*, TexEntry> textures_;
     std::map<std::string, MeshHandle> meshes_;
+    std::map<std::string, MeshHandle> painted_;
+    std::map<const Decal*, DecalPlacement> decals_;
     MaterialHandle fallback_;
     bool ready_ = false;
 };

@@ -23,7 +23,9 @@ struct CameraMatrices {
 
 struct DrawList {
     FrameDef frame;
-    PixelSize viewport;
+    PixelSize viewport;  // the play area: the 3D scene and the UI, in its own pixels
+    PixelSize drawable;  // the whole window; the play area sits in it at (areaX, areaY)
+    int areaX = 0, areaY = 0;  // top-left corner of the play area, drawable pixels
     CameraMatrices camera;
     std::vector<MeshDraw> meshes;
     std::vector<Billboard> billboards;

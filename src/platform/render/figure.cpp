@@ -1,5 +1,7 @@
 #include "platform/render/figure.h"
 
+#include <algorithm>
+
 namespace engine {
 namespace {
 
@@ -16,7 +18,8 @@ FigureParts BuildFigure(const FigureStyle& style, const FigurePose& pose, Figure
     auto add = [&](FigureMesh mesh, Vec3 pos, Quat rot, Vec3 scale, Color color, bool casts = true) {
         if (out.count < int(out.parts.size())) out.parts[size_t(out.count++)] = {mesh, Part(pos, rot, scale, k), color, casts};
     };
-    const Color eyes{0.12f, 0.1f, 0.13f};
+    // Behind a bandit's mask the eyes show white.
+    const Color eyes = style.mask ? Color{0.97f, 0.97f, 0.95f} : Color{0.12f, 0.1f, 0.13f};
 
     Vec3 pelvis = Vec3{0, D::hipHeight, 0} + pose.rootOffset;
     Quat pelvisRot = Rot(pose.hips);
@@ -26,11 +29,37 @@ FigureParts BuildFigure(const FigureStyle& style, const FigurePose& pose, Figure
     Quat headRot = spineRot * Rot(pose.head);
     Vec3 head = neck + headRot * Vec3{0, D::headRadius - 0.01f, 0};
 
-    add(FigureMesh::SmallSphere, pelvis + pelvisRot * Vec3{0, 0.03f, 0}, pelvisRot, {0.34f, 0.26f, 0.25f}, style.legs);
-    add(FigureMesh::Torso, chestBase + spineRot * Vec3{0, 0.23f, 0}, spineRot, {1.12f, 1.0f, 0.82f}, style.body);
+    const float build = std::clamp(style.build, 0.7f, 1.4f);
+    add(FigureMesh::SmallSphere, pelvis + pelvisRot * Vec3{0, 0.03f, 0}, pelvisRot, {0.34f * build, 0.26f, 0.25f}, style.legs);
+    add(FigureMesh::Torso, chestBase + spineRot * Vec3{0, 0.23f, 0}, spineRot, {1.12f * build, 1.0f, 0.82f * build}, style.body);
     add(FigureMesh::Sphere, head, headRot, Vec3::One() * (D::headRadius * 2), style.head);
     add(FigureMesh::Eye, head + headRot * Vec3{-0.062f, 0.03f, 0.15f}, headRot, Vec3::One() * 0.058f, eyes, false);
     add(FigureMesh::Eye, head + headRot * Vec3{0.062f, 0.03f, 0.15f}, headRot, Vec3::One() * 0.058f, eyes, false);
+    // A nose, so the face has a front at a glance.
+    add(FigureMesh::Eye, head + headRot * Vec3{0, -0.01f, 0.165f}, headRot, {0.05f, 0.06f, 0.06f},
+        Color{style.head.r * 0.9f, style.head.g * 0.8f, style.head.b * 0.75f}, false);
+    if (style.mask)
+        add(FigureMesh::Box, head + headRot * Vec3{0, 0.035f, 0.118f}, headRot * Quat::Euler(-6, 0, 0), {0.33f, 0.07f, 0.11f},
+            Color{0.08f, 0.08f, 0.1f}, false);
+    if (style.glasses) {
+        Color frame{0.1f, 0.1f, 0.12f};
+        for (float s : {-1.0f, 1.0f})
+            add(FigureMesh::Cylinder, head + headRot * Vec3{s * 0.062f, 0.03f, 0.168f}, headRot * Quat::Euler(90, 0, 0),
+                {0.07f, 0.012f, 0.06f}, frame, false);
+        add(FigureMesh::Box, head + headRot * Vec3{0, 0.035f, 0.17f}, headRot, {0.05f, 0.01f, 0.01f}, frame, false);
+    }
+    // Hair under any hat: a cap of hair over the crown, and what the style adds.
+    if (style.hair != FigureHair::None) {
+        Color hair = style.hairColor;
+        add(FigureMesh::Sphere, head + headRot * Vec3{0, 0.035f, -0.02f}, headRot, {0.36f, 0.33f, 0.37f}, hair);
+        if (style.hair == FigureHair::Long)
+            add(FigureMesh::Box, head + headRot * Vec3{0, -0.12f, -0.08f}, headRot, {0.32f, 0.3f, 0.14f}, hair);
+        else if (style.hair == FigureHair::Bun)
+            add(FigureMesh::SmallSphere, head + headRot * Vec3{0, 0.14f, -0.12f}, headRot, Vec3::One() * 0.13f, hair);
+        else if (style.hair == FigureHair::Curly)
+            for (float s : {-1.0f, 1.0f})
+                add(FigureMesh::SmallSphere, head + headRot * Vec3{s * 0.13f, 0.06f, -0.03f}, headRot, Vec3::One() * 0.15f, hair);
+    }
     if (style.hat == FigureHat::Cap) {
         add(FigureMesh::Sphere, head + headRot * Vec3{0, 0.075f, -0.005f}, headRot, {0.36f, 0.25f, 0.36f}, style.hatColor);
         add(FigureMesh::Box, head + headRot * Vec3{0, 0.085f, 0.17f}, headRot * Quat::Euler(-8, 0, 0),
@@ -39,6 +68,23 @@ FigureParts BuildFigure(const FigureStyle& style, const FigurePose& pose, Figure
         Color brim{style.hatColor.r * 0.6f, style.hatColor.g * 0.6f, style.hatColor.b * 0.6f};
         add(FigureMesh::Cylinder, head + headRot * Vec3{0, 0.15f, -0.005f}, headRot, {0.34f, 0.11f, 0.34f}, style.hatColor);
         add(FigureMesh::Cylinder, head + headRot * Vec3{0, 0.1f, 0.035f}, headRot, {0.38f, 0.025f, 0.42f}, brim, false);
+        add(FigureMesh::Cylinder, head + headRot * Vec3{0, 0.125f, -0.005f}, headRot, {0.345f, 0.03f, 0.345f}, style.accent, false);
+        add(FigureMesh::Box, head + headRot * Vec3{0, 0.16f, 0.17f}, headRot, {0.06f, 0.05f, 0.01f}, style.accent, false);
+    }
+    if (style.uniform) {
+        Quat chest = spineRot;
+        Color tie{style.body.r * 0.5f + 0.3f, style.body.g * 0.4f, style.body.b * 0.4f};
+        add(FigureMesh::Box, chestBase + chest * Vec3{0, 0.3f, 0.15f * build}, chest, {0.05f, 0.22f, 0.02f}, tie, false);
+        add(FigureMesh::Cylinder, chestBase + chest * Vec3{-0.09f, 0.34f, 0.145f * build}, chest * Quat::Euler(90, 0, 0),
+            {0.07f, 0.015f, 0.07f}, style.accent, false);
+        add(FigureMesh::Box, chestBase + chest * Vec3{0, 0.02f, 0}, chest, {0.4f * build, 0.06f, 0.3f * build},
+            Color{0.08f, 0.08f, 0.1f}, false);
+        for (float s : {-1.0f, 1.0f})
+            add(FigureMesh::Box, chestBase + chest * Vec3{s * 0.2f * build, 0.455f, 0}, chest, {0.13f, 0.025f, 0.15f},
+                style.accent, false);
+    }
+    if (style.bag == FigureBag::Backpack) {
+        add(FigureMesh::Box, chestBase + spineRot * Vec3{0, 0.26f, -0.17f * build}, spineRot, {0.3f, 0.34f, 0.14f}, style.bagColor);
     }
 
     Vec3 hands[2], feet[2];
@@ -46,7 +92,7 @@ FigureParts BuildFigure(const FigureStyle& style, const FigurePose& pose, Figure
         float s = side == 0 ? -1.0f : 1.0f;  // left is -X
         const Vec3& shoulderEuler = side == 0 ? pose.shoulderL : pose.shoulderR;
         float elbow = side == 0 ? pose.elbowL : pose.elbowR;
-        Vec3 shoulder = chestBase + spineRot * Vec3{0.235f * s, 0.40f, 0};
+        Vec3 shoulder = chestBase + spineRot * Vec3{0.235f * s * build, 0.40f, 0};
         Quat upper = spineRot * Rot(shoulderEuler);
         Vec3 elbowPos = shoulder + upper * Vec3{0, -D::upperArm, 0};
         Quat fore = upper * Quat::AngleAxis(-elbow, {1, 0, 0});
@@ -54,6 +100,8 @@ FigureParts BuildFigure(const FigureStyle& style, const FigurePose& pose, Figure
         add(FigureMesh::UpperArm, shoulder, upper, Vec3::One(), style.body);
         add(FigureMesh::Forearm, elbowPos, fore, Vec3::One(), style.body);
         add(FigureMesh::SmallSphere, hand, fore, Vec3::One() * 0.12f, style.head, false);
+        if (side == 0 && style.bag == FigureBag::Handbag)
+            add(FigureMesh::Box, hand + fore * Vec3{0, -0.1f, 0}, fore, {0.08f, 0.16f, 0.24f}, style.bagColor, false);
         hands[side] = hand;
 
         const Vec3& legEuler = side == 0 ? pose.legL : pose.legR;

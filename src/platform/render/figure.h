@@ -12,6 +12,8 @@
 namespace engine {
 
 enum class FigureHat { None, Cap, GuardHat };
+enum class FigureHair { None, Short, Long, Bun, Curly };
+enum class FigureBag { None, Backpack, Handbag };
 
 struct FigureStyle {
     Color body{0.45f, 0.62f, 0.9f};    // shirt / jacket
@@ -20,6 +22,15 @@ struct FigureStyle {
     Color shoes{0.22f, 0.2f, 0.22f};
     FigureHat hat = FigureHat::None;
     Color hatColor{0.2f, 0.25f, 0.4f};
+    FigureHair hair = FigureHair::None;
+    Color hairColor{0.25f, 0.17f, 0.1f};
+    bool glasses = false;
+    bool mask = false;                 // a bandit's band across the eyes
+    FigureBag bag = FigureBag::None;
+    Color bagColor{0.55f, 0.3f, 0.2f};
+    bool uniform = false;              // a guard's badge, belt, tie and shoulder boards
+    Color accent{0.85f, 0.7f, 0.3f};   // badge and hat band; the tie is a darker shade
+    float build = 1.0f;                // width of the body, 0.85 slim .. 1.2 broad
     float size = 1.0f;                 // 1 = about 1.8 m tall, feet at the root
 };
 
@@ -35,7 +46,7 @@ struct FigurePart {
 };
 
 struct FigureParts {
-    std::array<FigurePart, 24> parts{};
+    std::array<FigurePart, 36> parts{};
     int count = 0;
 };
 

@@ -2,6 +2,8 @@
 // start and stop softly; looping ones (walk, punch) use sines of the phase.
 #include "platform/render/figure_pose.h"
 
+#include <algorithm>
+
 #include "platform/render/figure.h"
 
 #include <cmath>
@@ -281,11 +283,14 @@ FigurePose PoseSitting(float steer) {
     return p;
 }
 
-FigurePose ApplyAim(const FigurePose& base, float weight) {
+FigurePose ApplyAim(const FigurePose& base, float weight, float yawDeg, float pitchDeg) {
+    float yaw = std::isfinite(yawDeg) ? std::clamp(yawDeg, -60.0f, 80.0f) : 0.0f;
+    float pitch = std::isfinite(pitchDeg) ? std::clamp(pitchDeg, -60.0f, 60.0f) : 0.0f;
     FigurePose aim = base;
-    aim.shoulderR = {-88, 0, 4};
+    // The chest takes a third of the turn, the shoulder the rest.
+    aim.spine = {base.spine.x, base.spine.y - 6 + yaw / 3, base.spine.z};
+    aim.shoulderR = {-88 - pitch, 0, 4 + yaw * 2 / 3};
     aim.elbowR = 4;
-    aim.spine = {base.spine.x, base.spine.y - 6, base.spine.z};
     return BlendPoses(base, aim, std::isfinite(weight) ? weight : 0.0f);
 }
 

@@ -46,7 +46,9 @@ FigurePose PosePunch(float phase);
 FigurePose PoseShrug(float t);
 // Seated at a steering wheel; `steer` -1..1 turns the wheel.
 FigurePose PoseSitting(float steer = 0);
-// Blends the right arm toward pointing straight forward at shoulder height (spraying), by `weight` 0..1.
-FigurePose ApplyAim(const FigurePose& base, float weight);
+// Blends the right arm toward pointing forward at shoulder height (spraying), by `weight` 0..1,
+// turned by `yawDeg` (positive to the figure's right) and `pitchDeg` (positive up); the chest
+// turns a little with the arm.
+FigurePose ApplyAim(const FigurePose& base, float weight, float yawDeg = 0, float pitchDeg = 0);
 
 }  // namespace engine

@@ -84,8 +84,10 @@ struct Program {
 struct LitProgram {
     Program p;
     GLint viewProj = -1, lightViewProj = -1, normalOffset = -1, baseColor = -1, emissive = -1, unlit = -1,
-          shadowStrength = -1, shadowTexel = -1, lightDir = -1, lightColor = -1, sky = -1, ground = -1, cameraPos = -1;
+          shadowStrength = -1, shadowTexel = -1, lightDir = -1, lightColor = -1, sky = -1, ground = -1, cameraPos = -1,
+          paintBase = -1;
     void Cache() {
+        paintBase = p.Loc("uPaintBase");
         viewProj = p.Loc("uViewProj");
         lightViewProj = p.Loc("uLightViewProj");
         normalOffset = p.Loc("uNormalOffset");
@@ -324,6 +326,19 @@ public:
 
         if (shadows) ShadowPass(stats);
 
+        // The play area in GL's window coordinates (y up); the window around it, when there is
+        // any, is filled with the surround colour.
+        PixelSize full = list.drawable.width > 0 ? list.drawable : vp;
+        const int ax = list.areaX, ay = full.height - list.areaY - vp.height;
+        const bool inset = ax != 0 || ay != 0 || !(full == vp);
+        if (inset) {
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            glViewport(0, 0, full.width, full.height);
+            const Color& sc = list.frame.surroundColor;
+            glClearColor(sc.r, sc.g, sc.b, 1.0f);
+            glClear(GL_COLOR_BUFFER_BIT);
+        }
+
         PixelSize sp = SceneSize(vp);
         bool scaled = sp.width != vp.width || sp.height != vp.height || !windowDepth_;
         if (scaled && !BindSceneTarget(sp)) {
@@ -332,10 +347,16 @@ public:
             if (!windowDepth_) log::WarningOnce("scene-no-depth", "No depth buffer for the scene: drawing without depth test");
         }
         if (!scaled) glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        glViewport(0, 0, sp.width, sp.height);
+        if (scaled) glViewport(0, 0, sp.width, sp.height);
+        else glViewport(ax, ay, vp.width, vp.height);
         const Color& cc = list.frame.clearColor;
         glClearColor(cc.r, cc.g, cc.b, 1.0f);
+        if (inset && !scaled) {
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(ax, ay, vp.width, vp.height);
+        }
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        glDisable(GL_SCISSOR_TEST);
 
         SetLitUniforms(list, shadows);
         DrawBatches(opaque_, shadows, stats);
@@ -349,9 +370,10 @@ public:
             // Up to the window, then the UI at full size on top.
             glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneFbo_);
             glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-            glBlitFramebuffer(0, 0, sp.width, sp.height, 0, 0, vp.width, vp.height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+            glBlitFramebuffer(0, 0, sp.width, sp.height, ax, ay, ax + vp.width, ay + vp.height, GL_COLOR_BUFFER_BIT,
+                              GL_LINEAR);
             glBindFramebuffer(GL_FRAMEBUFFER, 0);
-            glViewport(0, 0, vp.width, vp.height);
+            glViewport(ax, ay, vp.width, vp.height);
             ++stats.drawCalls;
         }
         DrawUi(list, stats);
@@ -468,7 +490,8 @@ private:
     }
 
     bool BuildLit(int v, std::string& error) {
-        std::string defines = std::string((v & 1) ? "#define TEXTURED\n" : "") + ((v & 2) ? "#define SHADOWED\n" : "");
+        std::string defines = std::string((v & 1) ? "#define TEXTURED\n" : "") + ((v & 2) ? "#define SHADOWED\n" : "") +
+                              ((v & 4) ? "#define PAINTED\n" : "");
         if (!Build(lit_[v].p, glsl::kLitVertex, glsl::kLitFragment, "lit", error, defines)) {
             if (lit_[v].p.id) glDeleteProgram(lit_[v].p.id);
             lit_[v].p.id = 0;
@@ -572,6 +595,7 @@ private:
 
     void BuildMeshBatches(const DrawList& list, bool shadows, FrameStats& stats) {
         opaque_.clear();
+        paintedThisFrame_ = false;
         transparent_.clear();
         shadowBatches_.clear();
         instances_.clear();
@@ -634,6 +658,7 @@ private:
                 b.meshGpu = meshGpu;
                 b.material = &mat->def;
                 b.textureGpu = res_->textures.Get(mat->def.texture) ? TextureGpu(mat->def.texture) : 0;
+                paintedThisFrame_ |= b.textureGpu && mat->def.painted;
                 b.firstInstance = int(instances_.size());
                 b.depth = it.depth;
                 out.push_back(b);
@@ -695,7 +720,10 @@ private:
         Vec3 toLight = -l.direction.Normalized();
         if (toLight.LengthSq() == 0) toLight = {0, 1, 0};
         float a = l.ambientIntensity;
-        for (int v = shadows ? 2 : 0; v < (shadows ? 4 : 2); ++v) {
+        for (int v = 0; v < 8; ++v) {
+            // The frame's variants: shadowed or not as the frame is; painted ones only once a
+            // painted object has asked for theirs.
+            if (bool(v & 2) != shadows || ((v & 4) && !paintedThisFrame_)) continue;
             const LitProgram* lp = Lit(v);
             if (!lp) continue;
             const LitProgram& p = *lp;
@@ -723,7 +751,9 @@ private:
         const LitProgram* program = nullptr;
         int cull = -1;
         for (const Batch& b : batches) {
-            const LitProgram* want = Lit((b.textureGpu ? 1 : 0) + (shadows ? 2 : 0));
+            bool painted = b.textureGpu && b.material->painted;
+            int variant = (b.textureGpu ? 1 : 0) + (shadows ? 2 : 0) + (painted ? 4 : 0);
+            const LitProgram* want = Lit(variant);
             if (!want) continue;
             if (want != program) {
                 glUseProgram(want->p.id);
@@ -736,6 +766,8 @@ private:
                             m.baseColor.a);
                 glUniform3f(program->emissive, Linear(m.emissive.r), Linear(m.emissive.g), Linear(m.emissive.b));
                 glUniform1f(program->unlit, m.unlit ? 1.0f : 0.0f);
+                if (painted)
+                    glUniform3f(program->paintBase, Linear(m.paintBase.r), Linear(m.paintBase.g), Linear(m.paintBase.b));
                 if (b.textureGpu) glBindTexture(GL_TEXTURE_2D, b.textureGpu);
                 int wantCull = m.doubleSided ? 0 : 1;
                 if (wantCull != cull) {
@@ -893,8 +925,9 @@ private:
         uint32_t draw;
     };
 
-    LitProgram lit_[4];  // [textured + 2 * shadowed]
-    bool litFailed_[4] = {};
+    LitProgram lit_[8];  // [textured + 2 * shadowed + 4 * painted]
+    bool paintedThisFrame_ = false;  // a batch of this frame draws a painted material
+    bool litFailed_[8] = {};
     Program shadow_, sprite_, ui_;
     GLint shadowLightViewProj_ = -1, spriteViewProj_ = -1, uiViewport_ = -1;
 

@@ -77,6 +77,9 @@ uniform vec2 uShadowTexel;
 #ifdef TEXTURED
 uniform sampler2D uTexture;
 #endif
+#ifdef PAINTED
+uniform vec3 uPaintBase;
+#endif
 #ifdef SHADOWED
 uniform sampler2DShadow uShadowMap;
 #endif
@@ -96,8 +99,13 @@ void main() {
     c += vAmbient;
 #ifdef TEXTURED
     vec4 t = texture(uTexture, vUv);
+#ifdef PAINTED
+    // The paint layer over the surface's own colour (both squared into linear light).
+    c *= mix(uPaintBase, t.rgb * t.rgb, t.a);
+#else
     c *= t.rgb * t.rgb;
     a *= t.a;
+#endif
 #endif
     oColor = vec4(sqrt(c + uEmissive), a);
 }

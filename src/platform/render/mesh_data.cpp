@@ -6,22 +6,7 @@
 namespace engine {
 namespace {
 
-// Makes each triangle wind outward relative to its vertex normals, so the generators below can
-// be written without tracking orientation case by case.
-void FixWinding(MeshData& m) {
-    for (size_t t = 0; t + 2 < m.indices.size(); t += 3) {
-        const Vertex& a = m.vertices[m.indices[t]];
-        const Vertex& b = m.vertices[m.indices[t + 1]];
-        const Vertex& c = m.vertices[m.indices[t + 2]];
-        Vec3 n = Cross(b.position - a.position, c.position - a.position);
-        if (Dot(n, a.normal + b.normal + c.normal) < 0) std::swap(m.indices[t + 1], m.indices[t + 2]);
-    }
-}
-
-void Finish(MeshData& m) {
-    FixWinding(m);
-    m.ComputeBounds();
-}
+void Finish(MeshData& m) { WindOutward(m); }
 
 void Quad(MeshData& m, uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
     m.indices.insert(m.indices.end(), {a, b, c, a, c, d});
@@ -60,6 +45,17 @@ void Disc(MeshData& m, float radius, float y, bool up, int segments) {
 }
 
 }  // namespace
+
+void WindOutward(MeshData& m) {
+    for (size_t t = 0; t + 2 < m.indices.size(); t += 3) {
+        const Vertex& a = m.vertices[m.indices[t]];
+        const Vertex& b = m.vertices[m.indices[t + 1]];
+        const Vertex& c = m.vertices[m.indices[t + 2]];
+        Vec3 n = Cross(b.position - a.position, c.position - a.position);
+        if (Dot(n, a.normal + b.normal + c.normal) < 0) std::swap(m.indices[t + 1], m.indices[t + 2]);
+    }
+    m.ComputeBounds();
+}
 
 void MeshData::ComputeBounds() {
     if (vertices.empty()) {

@@ -38,6 +38,10 @@ struct MeshData {
     bool Validate(std::string* error = nullptr) const;
 };
 
+// Turns every triangle so that its front face agrees with its vertex normals, then bounds the mesh
+// (so a generator can emit triangles without tracking their orientation).
+void WindOutward(MeshData& mesh);
+
 MeshData GenBox(Vec3 size = {1, 1, 1});
 MeshData GenSphere(float radius = 0.5f, int segments = 16, int rings = 12);
 // Along Y: `height` is the full length including both caps (at least 2 * radius).

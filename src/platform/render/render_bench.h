@@ -18,9 +18,9 @@ struct RenderBenchResult {
     int width = 0, height = 0;
     double p50 = 0, p95 = 0, p99 = 0, mean = 0;  // milliseconds per frame, swap included
     long peakRssKb = 0;
-    FrameStats stats;                             // of the last frame
+    FrameStats stats;  // of the last frame
     std::string glRenderer;
-    std::string Summary() const;                  // one human-readable line
+    std::string Summary() const;  // one human-readable line
 };
 
 RenderBenchResult RunRenderBench(int frames, int width = 1080, int height = 1920);

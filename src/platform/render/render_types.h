@@ -44,7 +44,16 @@ struct FrameDef {
     RenderCamera camera;
     DirectionalLight light;
     Color clearColor{0.93f, 0.9f, 0.88f};
+    Color surroundColor{0.17f, 0.16f, 0.2f};  // the window around a play area narrower than it
 };
+
+// The play area of a drawable: all of it up to `maxAspect` (width / height; 0 = no limit), a
+// centred rectangle of that aspect and the full height in a wider one (a portrait game in a
+// landscape window). `x`, `y` top-left, drawable pixels.
+struct PlayArea {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+PlayArea PlayAreaFor(int drawableWidth, int drawableHeight, float maxAspect);
 
 enum class TextureFormat { RGBA8, Alpha8 };
 enum class TextureFilter { Linear, Nearest };
@@ -66,6 +75,10 @@ struct MaterialDef {
     bool transparent = false;       // alpha blended, drawn after opaque things, back to front
     bool doubleSided = false;
     bool castShadows = true;
+    // Painted: `texture` is a paint layer (its alpha is the paint's cover) laid over `paintBase`,
+    // the colour of the surface under it; baseColor should then be white.
+    bool painted = false;
+    Color paintBase = Color::White();
 };
 
 enum class FillType { None, Horizontal, Vertical, Radial, Radial90, Radial180 };
@@ -153,6 +166,10 @@ struct RenderDef {
     // sharp at full size). 0 picks automatically: full size on a GPU; on a software rasteriser,
     // small enough that the scene stays near 1.2 million pixels.
     float sceneScale = 0;
+    // The widest play area (width / height); a wider drawable shows it centred with the sides
+    // in the frame's surround colour. 3:4 by default: the game is portrait, a tablet shows it
+    // whole and a landscape window shows a tablet-shaped area. 0: the whole drawable.
+    float maxAspect = 0.75f;
     bool softwareGl = false;                               // set by the renderer from the window
 };
 

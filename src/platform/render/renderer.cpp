@@ -331,7 +331,24 @@ TextureHandle RenderDevice::FontAtlasTexture(FontHandle font, const FontAtlas& a
 
 // --- frame ---
 
+PlayArea PlayAreaFor(int drawableWidth, int drawableHeight, float maxAspect) {
+    PlayArea a{0, 0, std::max(1, drawableWidth), std::max(1, drawableHeight)};
+    if (maxAspect > 0 && std::isfinite(maxAspect) && float(a.width) > float(a.height) * maxAspect + 0.5f) {
+        int w = std::max(1, int(std::lround(float(a.height) * maxAspect)));
+        a.x = (a.width - w) / 2;
+        a.width = w;
+    }
+    return a;
+}
+
 PixelSize RenderDevice::ViewportSize() const { return list_.viewport; }
+
+PlayArea RenderDevice::CurrentPlayArea() const {
+    PixelSize d = list_.drawable.width > 0 ? list_.drawable
+                  : window_ && window_->IsOpen() ? window_->DrawableSize()
+                                                 : PixelSize{std::max(1, def_.headlessWidth), std::max(1, def_.headlessHeight)};
+    return PlayAreaFor(d.width, d.height, def_.maxAspect);
+}
 
 void RenderDevice::BeginFrame(const FrameDef& frame) {
     if (!Ready()) {
@@ -343,8 +360,12 @@ void RenderDevice::BeginFrame(const FrameDef& frame) {
     retiredAtlases_.clear();
     list_.Clear();
     list_.frame = frame;
-    list_.viewport = window_ && window_->IsOpen() ? window_->DrawableSize()
+    list_.drawable = window_ && window_->IsOpen() ? window_->DrawableSize()
                                                  : PixelSize{std::max(1, def_.headlessWidth), std::max(1, def_.headlessHeight)};
+    PlayArea area = PlayAreaFor(list_.drawable.width, list_.drawable.height, def_.maxAspect);
+    list_.viewport = {area.width, area.height};
+    list_.areaX = area.x;
+    list_.areaY = area.y;
     list_.camera = ComputeCameraMatrices(frame.camera, list_.viewport);
     inFrame_ = true;
 }
@@ -517,6 +538,9 @@ void RenderDevice::EndFrame() {
     lastStats_ = stats;
     std::swap(last_, list_);
     list_.viewport = last_.viewport;
+    list_.drawable = last_.drawable;
+    list_.areaX = last_.areaX;
+    list_.areaY = last_.areaY;
     list_.camera = last_.camera;
 }
 
@@ -534,7 +558,7 @@ bool RenderDevice::WorldToScreen(Vec3 p, Vec2& screen) const {
 
 PixelImage RenderDevice::ReadPixels() {
     if (!Ready()) return {};
-    return backend_->ReadPixels(last_.viewport);
+    return backend_->ReadPixels(last_.drawable);
 }
 
 bool RenderDevice::SaveScreenshotPng(const std::string& path) {

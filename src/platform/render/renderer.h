@@ -96,7 +96,10 @@ public:
                   TextAlign align = TextAlign::TopLeft);
     void EndFrame();
 
-    PixelSize ViewportSize() const;         // drawable pixels of the current frame
+    PixelSize ViewportSize() const;         // play-area pixels of the current frame
+    // Where the play area sits in the window's drawable (the whole of it unless the window is
+    // wider than RenderDef::maxAspect); window pointer positions minus (x, y) are play-area pixels.
+    PlayArea CurrentPlayArea() const;
     const CameraMatrices& CameraInfo() const { return list_.camera; }
     // World point to drawable pixels (top-left origin); false when behind the camera.
     bool WorldToScreen(Vec3 world, Vec2& screen) const;

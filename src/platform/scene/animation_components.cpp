@@ -4,6 +4,7 @@
 
 #include "platform/animation/animator.h"
 #include "platform/animation/animator_controller.h"
+#include "platform/animation/clip_player.h"
 #include "platform/base/log.h"
 #include "platform/core/field_codec.h"
 #include "platform/core/registry.h"
@@ -102,10 +103,62 @@ void Animator::Advance(float dt) {
 
 // --- ClipPlayer ----------------------------------------------------------------------------
 
+namespace {
+
+// Clip tables are shared by every clip player that names them (parsed once per file).
+const std::vector<ClipDef>& LoadClipTableFor(World& w, const std::string& name) {
+    static std::map<std::string, std::vector<ClipDef>> cache;
+    std::string path = w.resources().Resolve("animation/" + name + ".json");
+    if (auto it = cache.find(path); it != cache.end()) return it->second;
+    return cache[path] = LoadClipTable(path).clips;
+}
+
+}  // namespace
+
 void ClipPlayer::Awake() {
     infos_.clear();
-    for (auto& n : clips) infos_.push_back({n, 1, 1, true});
+    targets_.clear();
+    const std::vector<ClipDef>* defs = table.empty() ? nullptr : &LoadClipTableFor(world(), table);
+    for (auto& n : clips) {
+        ClipInfo info{n, 1, 1, true, {}};
+        const ClipDef* def = nullptr;
+        if (defs)
+            for (const ClipDef& d : *defs)
+                if (d.name == n) def = &d;
+        if (defs && !def)
+            log::WarningOnce("clip-table:" + gameObject().Path() + n, gameObject().Path() + ": the clip \"" + n +
+                                                                          "\" is not in the clip table \"" + table + "\"");
+        if (def) {
+            info.length = def->length;
+            info.speed = def->speed;
+            info.loop = def->loop;
+            info.tracks = def->tracks;
+            for (const ClipTrack& t : def->tracks) {
+                if (targets_.count(t.path)) continue;
+                Transform* target = transform().Find(t.path);
+                if (!target) {
+                    log::WarningOnce("clip-track:" + gameObject().Path() + t.path,
+                                     gameObject().Path() + ": clip \"" + n + "\" turns \"" + t.path +
+                                         "\", which is not below this object; the track is ignored");
+                    continue;
+                }
+                targets_[t.path] = {Ref<Transform>(target), target->localRotation()};
+            }
+        }
+        infos_.push_back(std::move(info));
+    }
     if (playAutomatically && !infos_.empty()) Play(infos_[0].name);
+}
+
+void ClipPlayer::ApplyTracks() {
+    const ClipInfo* i = Find(current_);
+    if (!i) return;
+    for (const ClipTrack& t : i->tracks) {
+        auto it = targets_.find(t.path);
+        if (it == targets_.end()) continue;
+        if (Transform* target = it->second.transform.Get())
+            target->SetLocalRotation(it->second.rest * Quat::Euler(SampleTrack(t, time_, i->length, i->loop)));
+    }
 }
 
 ClipInfo* ClipPlayer::Find(const std::string& name) {
@@ -153,15 +206,22 @@ void ClipPlayer::Update() {
     time_ += world().time().deltaTime * i->speed;
     if (time_ >= i->length) {
         if (i->loop) time_ = std::fmod(time_, i->length);
-        else playing_ = false;
+        else {
+            time_ = i->length;
+            playing_ = false;
+        }
     }
+    ApplyTracks();
 }
 
 void RegisterAnimationComponents() {
     auto& r = Registry::Get();
     r.Type<Animator>("Animator").Field("controller", &Animator::controller).Field("speed", &Animator::speed);
-    r.Type<Rig>("Rig").Field("weight", &Rig::weight);
-    r.Type<ClipPlayer>("ClipPlayer").Field("clips", &ClipPlayer::clips).Field("playAutomatically", &ClipPlayer::playAutomatically);
+    r.Type<Rig>("Rig").Field("weight", &Rig::weight).Field("aim", &Rig::aim);
+    r.Type<ClipPlayer>("ClipPlayer")
+        .Field("clips", &ClipPlayer::clips)
+        .Field("table", &ClipPlayer::table)
+        .Field("playAutomatically", &ClipPlayer::playAutomatically);
 }
 
 }  // namespace engine

@@ -4,10 +4,12 @@
 // (named clips, each with its own playback speed).
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/animation/clip_player.h"
 #include "platform/core/game_object.h"
 
 namespace engine {
@@ -55,6 +57,8 @@ class Rig : public Component {
 public:
     Rig() { ticks_ = false; }
     float weight = 0;
+    // The aimed arm points along this object's forward (straight ahead of the figure when absent).
+    Ref<Transform> aim;
 };
 
 struct ClipInfo {
@@ -62,11 +66,16 @@ struct ClipInfo {
     float length = 1;
     float speed = 1;
     bool loop = true;
+    std::vector<ClipTrack> tracks;
 };
 
+// Named clips, each with its own playback speed. With a `table` (content/animation/<table>.json,
+// the clip table format of platform/animation/clip_player.h) the clips take their lengths, looping
+// and tracks from it: while a clip plays, its tracks turn the objects below this one.
 class ClipPlayer : public Component {
 public:
-    std::vector<std::string> clips;  // content-set names, each 1 s long at speed 1 by default
+    std::vector<std::string> clips;  // content-set names, each 1 s long at speed 1 unless the table says
+    std::string table;
     bool playAutomatically = false;
     void Play(const std::string& name);
     void Stop();
@@ -80,7 +89,13 @@ public:
     void Update() override;
 
 private:
+    struct Target {
+        Ref<Transform> transform;
+        Quat rest;
+    };
+    void ApplyTracks();
     std::vector<ClipInfo> infos_;
+    std::map<std::string, Target> targets_;  // by track path
     ClipInfo* Find(const std::string& name);
     const ClipInfo* Find(const std::string& name) const;
     std::string current_;

@@ -108,7 +108,8 @@ void AudioSource::Play() {
     Sync();
     SourceId id = Unpack(deviceSource);
     if (!clip) {
-        log::WarningOnce("noclip:" + gameObject().Path(), "AudioSource on " + gameObject().Path() + " has no clip to play");
+        log::WarningOnce("noclip:" + gameObject().Path(),
+                         "AudioSource on " + gameObject().Path() + " has no clip to play");
         return;
     }
     Dev().Play(id);

@@ -50,7 +50,7 @@ void ParticleSystem::Clear(bool withChildren) {
 void ParticleSystem::OnDisable() { particles_.clear(); }
 
 void ParticleSystem::Emit(int n) {
-    Random& rng = SharedRandom();
+    Random& rng = EffectsRandom();
     Transform& t = transform();
     Vec3 origin = t.position();
     Quat rot = t.rotation();
@@ -104,47 +104,115 @@ void ParticleSystem::Update() {
     std::erase_if(particles_, [](const Particle& p) { return p.age >= p.lifetime; });
 }
 
+CanvasSpot ProjectOntoCanvas(Vec3 lp, Vec3 ln, Vec3 centre, Vec3 size) {
+    Vec3 d = lp - centre;
+    Vec3 a = ln.LengthSq() > 1e-8f ? ln : d;
+    auto frac = [](float offset, float extent) { return Clamp01(offset / std::max(extent, 1e-6f) + 0.5f); };
+    CanvasSpot s;
+    float ax = std::fabs(a.x), ay = std::fabs(a.y), az = std::fabs(a.z);
+    if (ax >= ay && ax >= az) {
+        s.face = a.x > 0 ? 0 : 1;
+        s.u = frac(d.z, size.z);
+        s.v = frac(d.y, size.y);
+    } else if (ay >= az) {
+        s.face = a.y > 0 ? 2 : 3;
+        s.u = frac(d.x, size.x);
+        s.v = frac(d.z, size.z);
+    } else {
+        s.face = a.z > 0 ? 4 : 5;
+        s.u = frac(d.x, size.x);
+        s.v = frac(d.y, size.y);
+    }
+    return s;
+}
+
+int CanvasFaceToward(Vec3 dir) { return ProjectOntoCanvas({}, dir, {}, {1, 1, 1}).face; }
+
 bool PaintCanvas::Paint(const PaintBrush& brush, Vec3 worldPoint, Vec3 worldNormal) {
     return Paint(brush.color, brush.size, brush.hardness, worldPoint, worldNormal);
 }
 
 void PaintCanvas::Awake() {
+    // The texture is made with the first paint: most cars are never sprayed.
+    texture_.reset();
+    mask_.clear();
+    painted_ = 0;
+    std::fill(std::begin(facePainted_), std::end(facePainted_), 0);
+}
+
+void PaintCanvas::Allocate() {
     int res = std::clamp(resolution, 8, 1024);
     // Six faces in a 3 x 2 grid of squares.
     texture_ = std::make_shared<Texture>(gameObject().name + " paint", res * 3, res * 2, Color::Clear());
     mask_.assign(static_cast<size_t>(res) * 3 * static_cast<size_t>(res) * 2, 0);
     painted_ = 0;
+    std::fill(std::begin(facePainted_), std::end(facePainted_), 0);
 }
 
 bool PaintCanvas::Paint(Color color, float size, float hardness, Vec3 worldPoint, Vec3 worldNormal) {
-    if (!texture_) Awake();
+    // How far below the top edge a side's hit counts toward the top, as a share of its drop.
+    constexpr float kDrift = 0.35f;
+    if (!texture_) Allocate();
     Transform& t = transform();
     Vec3 lp = t.InverseTransformPoint(worldPoint);
     Vec3 ln = t.InverseTransformDirection(worldNormal);
-    // The face is the dominant axis of the normal (or of the point when the normal is zero).
-    Vec3 a = ln.LengthSq() > 1e-8f ? ln : lp;
-    int face;
-    float u, v;
-    float ax = std::fabs(a.x), ay = std::fabs(a.y), az = std::fabs(a.z);
-    if (ax >= ay && ax >= az) { face = a.x > 0 ? 0 : 1; u = lp.z; v = lp.y; }
-    else if (ay >= az) { face = a.y > 0 ? 2 : 3; u = lp.x; v = lp.z; }
-    else { face = a.z > 0 ? 4 : 5; u = lp.x; v = lp.y; }
-    int res = texture_->height / 2;
-    // Local box coordinates run -0.5..0.5 on each axis.
-    float fu = Clamp01(u + 0.5f), fv = Clamp01(v + 0.5f);
-    int ox = (face % 3) * res, oy = (face / 3) * res;
+    const int hitFace = ProjectOntoCanvas(lp, ln, boxCenter, boxSize).face;
+    // Metres on the object: the box's half extents and the point's offset from its centre.
     Vec3 scale = t.lossyScale();
-    float worldPerTexel = std::max({std::fabs(scale.x), std::fabs(scale.y), std::fabs(scale.z), 1e-4f}) / res;
-    float radius = std::max(1.f, size * 0.5f / worldPerTexel);
-    int cx = ox + static_cast<int>(fu * (res - 1)), cy = oy + static_cast<int>(fv * (res - 1));
+    Vec3 abs{std::fabs(scale.x), std::fabs(scale.y), std::fabs(scale.z)};
+    Vec3 half = Scale(Vec3{std::fabs(boxSize.x), std::fabs(boxSize.y), std::fabs(boxSize.z)}, abs) * 0.5f;
+    Vec3 d = Scale(lp - boxCenter, abs);
+    const float radius = std::max(0.f, size) * 0.5f;
     bool changed = false;
-    int r = static_cast<int>(std::ceil(radius));
-    for (int y = cy - r; y <= cy + r; ++y)
-        for (int x = cx - r; x <= cx + r; ++x) {
-            if (x < ox || y < oy || x >= ox + res || y >= oy + res) continue;
-            float d = std::sqrt(float((x - cx) * (x - cx) + (y - cy) * (y - cy))) / radius;
-            if (d > 1) continue;
-            float soft = d < hardness ? 1.f : 1.f - (d - hardness) / std::max(1e-3f, 1 - hardness);
+    // The brush is a ball of paint: it covers the face it hit and spills over the edges onto the
+    // faces next to it (the cross-section of the ball with each face's plane), never farther.
+    // Paint that hits a side also drifts up over its top edge (where a car seen from above shows
+    // it): toward the top the ball counts as nearer, the more so the higher it hit.
+    for (int face = 0; face < 6; ++face) {
+        int axis = face / 2;
+        float sign = face % 2 == 0 ? 1.f : -1.f;
+        float h[3] = {half.x, half.y, half.z}, p[3] = {d.x, d.y, d.z}, q[3];
+        if (face == 2 && hitFace != 3 && hitFace != 2) p[1] = h[1] - (h[1] - std::min(p[1], h[1])) * kDrift;
+        for (int k = 0; k < 3; ++k) q[k] = std::clamp(p[k], -h[k], h[k]);
+        q[axis] = sign * h[axis];
+        float gap = face == hitFace ? 0.f : Vec3{p[0] - q[0], p[1] - q[1], p[2] - q[2]}.Length();
+        if (gap >= radius) continue;
+        if (face != hitFace && sign * p[axis] < -h[axis] + 1e-4f) continue;  // the far side
+        Vec3 onFace{q[0] / std::max(abs.x, 1e-6f), q[1] / std::max(abs.y, 1e-6f), q[2] / std::max(abs.z, 1e-6f)};
+        Vec3 normal{axis == 0 ? sign : 0.f, axis == 1 ? sign : 0.f, axis == 2 ? sign : 0.f};
+        CanvasSpot spot = ProjectOntoCanvas(boxCenter + onFace, normal, boxCenter, boxSize);
+        float worldU = axis == 0 ? 2 * half.z : 2 * half.x;
+        float worldV = axis == 1 ? 2 * half.z : 2 * half.y;
+        changed |= PaintDisc(spot, std::sqrt(radius * radius - gap * gap), worldU, worldV, color, hardness);
+    }
+    if (changed) texture_->Touch();
+    return changed;
+}
+
+bool PaintCanvas::PaintDisc(const CanvasSpot& spot, float radius, float worldU, float worldV, Color color, float hardness) {
+    int res = texture_->height / 2;
+    int ox = (spot.face % 3) * res, oy = (spot.face / 3) * res;
+    // Round on the object: its radius in texels differs along u and v when the face is not square.
+    float ru = std::max(1.f, radius * float(res) / std::max(worldU, 1e-4f));
+    float rv = std::max(1.f, radius * float(res) / std::max(worldV, 1e-4f));
+    int cx = ox + static_cast<int>(spot.u * float(res - 1)), cy = oy + static_cast<int>(spot.v * float(res - 1));
+    bool changed = false;
+    int rx = static_cast<int>(std::ceil(ru)), ry = static_cast<int>(std::ceil(rv));
+    const float inv = 1.f / std::max(1e-3f, 1 - hardness), hard2 = hardness * hardness;
+    const float iru = 1.f / ru, irv = 1.f / rv;
+    // A texel already covered by this very colour stays as it is (spraying on over the same spot
+    // is the common case).
+    const uint8_t cr = static_cast<uint8_t>(Clamp01(color.r) * 255.f + 0.5f), cg = static_cast<uint8_t>(Clamp01(color.g) * 255.f + 0.5f),
+                  cb = static_cast<uint8_t>(Clamp01(color.b) * 255.f + 0.5f);
+    const bool opaque = color.a >= 0.999f;
+    for (int y = std::max(oy, cy - ry); y <= std::min(oy + res - 1, cy + ry); ++y)
+        for (int x = std::max(ox, cx - rx); x <= std::min(ox + res - 1, cx + rx); ++x) {
+            float du = float(x - cx) * iru, dv = float(y - cy) * irv;
+            float d2 = du * du + dv * dv;
+            if (d2 > 1) continue;
+            const uint8_t* px = &texture_->rgba[(size_t(y) * size_t(texture_->width) + size_t(x)) * 4];
+            if (opaque && px[3] == 255 && px[0] == cr && px[1] == cg && px[2] == cb) continue;
+            float soft = d2 < hard2 ? 1.f : 1.f - (std::sqrt(d2) - hardness) * inv;
             float alpha = Clamp01(soft * color.a);
             Color old = texture_->GetPixel(x, y);
             Color mixed = Lerp(old, Color{color.r, color.g, color.b, 1}, alpha);
@@ -154,15 +222,20 @@ bool PaintCanvas::Paint(Color color, float size, float hardness, Vec3 worldPoint
             if (!mask_[mi] && alpha > 0.2f) {
                 mask_[mi] = 1;
                 ++painted_;
+                ++facePainted_[spot.face];
             }
             changed = true;
         }
-    if (changed) texture_->Touch();
     return changed;
 }
 
 float PaintCanvas::Coverage() const {
     return mask_.empty() ? 0.f : static_cast<float>(painted_) / static_cast<float>(mask_.size());
+}
+
+float PaintCanvas::FaceCoverage(int face) const {
+    if (mask_.empty() || face < 0 || face >= 6) return 0.f;
+    return static_cast<float>(facePainted_[face]) / static_cast<float>(mask_.size() / 6);
 }
 
 void RegisterEffectsComponents() {
@@ -192,7 +265,10 @@ void RegisterEffectsComponents() {
         .Field("color", &PaintBrush::color)
         .Field("size", &PaintBrush::size)
         .Field("hardness", &PaintBrush::hardness);
-    r.Type<PaintCanvas>("PaintCanvas").Field("resolution", &PaintCanvas::resolution);
+    r.Type<PaintCanvas>("PaintCanvas")
+        .Field("resolution", &PaintCanvas::resolution)
+        .Field("boxCenter", &PaintCanvas::boxCenter)
+        .Field("boxSize", &PaintCanvas::boxSize);
 }
 
 }  // namespace engine

@@ -80,23 +80,44 @@ public:
     float hardness = 0.6f;
 };
 
-// The object's own paint texture, painted in the object's local box coordinates (each face maps
-// to its own square of the texture). The renderer draws it over the material's colour.
+// Where a point of an object's surface lands on its paint canvas: the canvas box (in the object's
+// local space) is projected onto its six faces, each face a square of a 3 x 2 grid in the texture
+// (+X, -X, +Y / -Y, +Z, -Z). The face is the dominant axis of the normal (of the point's offset
+// from the box centre when the normal is zero); u and v run 0..1 across the face (+X, -X: along
+// z and y; +Y, -Y: x and z; +Z, -Z: x and y), clamped to the box.
+struct CanvasSpot {
+    int face = 0;
+    float u = 0, v = 0;
+};
+CanvasSpot ProjectOntoCanvas(Vec3 localPoint, Vec3 localNormal, Vec3 boxCenter, Vec3 boxSize);
+// The face of the canvas box seen from a direction in the object's space (dominant axis).
+int CanvasFaceToward(Vec3 localDirection);
+
+// The object's own paint texture, painted through the canvas box (above). The renderer draws it
+// over the material's colour, with the mesh's texture coordinates projected the same way, so any
+// mesh shows the paint where the ray hit. The default box is the unit box of the object's space.
 class PaintCanvas : public Component {
 public:
     PaintCanvas() { ticks_ = false; }
-    int resolution = 128;
+    int resolution = 128;  // texels along each face's square
+    Vec3 boxCenter{0, 0, 0};
+    Vec3 boxSize{1, 1, 1};
     // Paints `brush` at a world point on this object's surface; true when a texel changed.
     bool Paint(const PaintBrush& brush, Vec3 worldPoint, Vec3 worldNormal);
     bool Paint(Color color, float size, float hardness, Vec3 worldPoint, Vec3 worldNormal);
-    // Fraction of texels painted so far (0..1).
+    // Fraction of texels painted so far (0..1), over the whole canvas or over one face.
     float Coverage() const;
+    float FaceCoverage(int face) const;
+    // The paint texture: none until the first paint lands.
     const std::shared_ptr<Texture>& texture() const { return texture_; }
     void Awake() override;
 
 private:
+    void Allocate();
+    bool PaintDisc(const CanvasSpot& spot, float radius, float worldU, float worldV, Color color, float hardness);
     std::shared_ptr<Texture> texture_;
     int painted_ = 0;
+    int facePainted_[6] = {};
     std::vector<uint8_t> mask_;
 };
 

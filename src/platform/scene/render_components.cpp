@@ -1,10 +1,12 @@
 #include "platform/scene/render_components.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/core/field_codec.h"
 #include "platform/core/registry.h"
 #include "platform/core/world.h"
+#include "platform/scene/effects_components.h"
 
 namespace engine {
 
@@ -29,9 +31,27 @@ Camera* Camera::Main(World& w) {
     return nullptr;
 }
 
+float Camera::FieldOfViewFor(float aspect) const {
+    constexpr float kDesignAspect = 9.f / 16.f;
+    float fov = fieldOfView;
+    if (!(aspect > 0) || aspect >= kDesignAspect || !(fov > 0) || fov >= 179) return fov;
+    float half = std::atan(std::tan(fov * 0.5f * kDeg2Rad) * kDesignAspect / aspect);
+    return std::min(2 * half * kRad2Deg, 120.f);
+}
+
+bool Camera::WorldToViewport(Vec3 world, float aspect, Vec2& viewport) const {
+    Vec3 p = transform().rotation().Inverse() * (world - transform().position());  // +Z ahead
+    bool ahead = p.z > 1e-4f;
+    float z = std::max(std::fabs(p.z), 1e-4f);
+    float t = std::tan(FieldOfViewFor(aspect) * 0.5f * kDeg2Rad);
+    float a = aspect > 0 ? aspect : 1;
+    viewport = {0.5f + p.x / (z * t * a) * 0.5f, 0.5f - p.y / (z * t) * 0.5f};
+    return ahead;
+}
+
 void CameraShaker::ShakeOnce(float magnitude, float roughness, float fadeInTime, float fadeOutTime) {
     Shake s{magnitude, roughness, std::max(0.f, fadeInTime), std::max(0.001f, fadeOutTime)};
-    s.seed = SharedRandom().Range(0.f, 1000.f);
+    s.seed = EffectsRandom().Range(0.f, 1000.f);
     shakes_.push_back(s);
 }
 
@@ -63,14 +83,25 @@ void RegisterRenderComponents() {
         .Base<Renderer>()
         .Field("mesh", &MeshRenderer::mesh)
         .Field("meshOffset", &MeshRenderer::meshOffset)
-        .Field("meshScale", &MeshRenderer::meshScale);
+        .Field("meshScale", &MeshRenderer::meshScale)
+        .Field("paintCanvas", &MeshRenderer::paintCanvas);
     r.Type<FigureRenderer>("FigureRenderer")
         .Base<Renderer>()
         .Field("style", &FigureRenderer::style)
         .Field("bodyColor", &FigureRenderer::bodyColor)
         .Field("headColor", &FigureRenderer::headColor)
         .Field("legColor", &FigureRenderer::legColor)
+        .Field("shoeColor", &FigureRenderer::shoeColor)
         .Field("hat", &FigureRenderer::hat)
+        .Field("hatColor", &FigureRenderer::hatColor)
+        .Field("hair", &FigureRenderer::hair)
+        .Field("hairColor", &FigureRenderer::hairColor)
+        .Field("glasses", &FigureRenderer::glasses)
+        .Field("mask", &FigureRenderer::mask)
+        .Field("bag", &FigureRenderer::bag)
+        .Field("bagColor", &FigureRenderer::bagColor)
+        .Field("accentColor", &FigureRenderer::accentColor)
+        .Field("build", &FigureRenderer::build)
         .Field("height", &FigureRenderer::height);
     r.Type<Decal>("Decal")
         .Field("material", &Decal::material)

@@ -26,22 +26,38 @@ private:
     std::shared_ptr<Material> instance_;
 };
 
+class PaintCanvas;
+
 class MeshRenderer : public Renderer {
 public:
-    // "box", "sphere", "capsule", "cylinder", "plane", "cone", or a mesh in content/meshes/.
+    // "box", "sphere", "capsule", "cylinder", "plane", "cone", or a named prop mesh
+    // (platform/render/procedural_meshes.h).
     std::string mesh = "box";
     Vec3 meshOffset{};
     Vec3 meshScale{1, 1, 1};
+    // Draws the paint of this canvas over its material (a part of a painted object: the car's
+    // windows take the car's paint). A canvas on the renderer's own object is used without this.
+    Ref<PaintCanvas> paintCanvas;
 };
 
 // A stylised character drawn from primitives and posed from the Animator on the same object.
 class FigureRenderer : public Renderer {
 public:
-    std::string style = "visitor";  // prankster, guard, visitor
+    std::string style = "visitor";  // prankster, guard (uniform and peaked cap), visitor
     Color bodyColor{0.5f, 0.6f, 0.9f, 1};
     Color headColor{1.0f, 0.85f, 0.7f, 1};
     Color legColor{0.25f, 0.25f, 0.35f, 1};
-    bool hat = false;
+    Color shoeColor{0.22f, 0.2f, 0.22f, 1};
+    bool hat = false;                // a cap (a guard always wears its peaked cap)
+    Color hatColor{0.2f, 0.25f, 0.4f, 1};
+    std::string hair = "none";       // none, short, long, bun, curly
+    Color hairColor{0.25f, 0.17f, 0.1f, 1};
+    bool glasses = false;
+    bool mask = false;
+    std::string bag = "none";        // none, backpack, handbag
+    Color bagColor{0.55f, 0.3f, 0.2f, 1};
+    Color accentColor{0.85f, 0.7f, 0.3f, 1};  // a guard's badge and hat band
+    float build = 1;                 // 0.85 slim .. 1.2 broad
     float height = 1.8f;
 };
 
@@ -64,6 +80,15 @@ public:
     Color backgroundColor{0.93f, 0.9f, 0.95f, 1};
     // The first enabled camera tagged "MainCamera".
     static Camera* Main(World& w);
+
+    // The vertical field of view (degrees) drawn in a view of `aspect` (width / height):
+    // fieldOfView, widened on views narrower than 9:16 so that the width the levels are laid out
+    // for stays in view and a taller screen shows more above and below instead.
+    float FieldOfViewFor(float aspect) const;
+    // Where a world point shows in a view of `aspect`: x from 0 (left edge) to 1 (right edge), y
+    // from 0 (top) to 1 (bottom); outside 0..1 is off screen. False when the point is behind the
+    // camera; `viewport` then still says on which side of the view it lies.
+    bool WorldToViewport(Vec3 world, float aspect, Vec2& viewport) const;
 };
 
 class Light : public Component {

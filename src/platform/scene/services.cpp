@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 
 #include "platform/analytics/analytics.h"
@@ -14,6 +15,7 @@
 #include "platform/input/input_axes.h"
 #include "platform/prefs/preferences_store.h"
 #include "platform/scene/audio_components.h"
+#include "platform/render/procedural_art.h"
 #include "platform/render/procedural_textures.h"
 #include "platform/core/resources.h"
 
@@ -129,38 +131,65 @@ void StopPlatform() {
 AudioDevice& AudioDeviceInstance() { return A(); }
 uint64_t DeviceEpoch() { return g_epoch; }
 
+// The number after a texture name's prefix ("art12" -> 12), or 0 when there is none.
+static uint32_t NumberAfter(const std::string& name, size_t prefix) {
+    uint32_t n = 0;
+    for (size_t i = prefix; i < name.size(); ++i) {
+        if (name[i] < '0' || name[i] > '9' || n > 100000) return 0;
+        n = n * 10 + uint32_t(name[i] - '0');
+    }
+    return n;
+}
+
 // Pictures that content names are drawn by code: "splash<N>" (paint splash patterns, one per
-// seed), "circle", "ring" and "soft" (the round particle).
+// seed), "art<N>" (a painting, each number its own picture), "tapestry<N>" (a woven hanging),
+// "vasepaint" (a Greek vase's painted wall), "circle", "ring" and "soft" (the round particle).
 static std::shared_ptr<void> LoadProceduralTexture(ResourceStore&, const std::string& name, std::string& error) {
-    TextureDef def;
+    // Each picture is drawn only when its pixels are first needed (a headless run never draws one).
+    std::function<TextureDef()> draw;
+    int w = 0, h = 0;
     if (name.rfind("splash", 0) == 0) {
         uint32_t seed = 1;
         for (char c : name.substr(6)) seed = seed * 31 + static_cast<uint32_t>(c);
-        def = GenerateSplashTexture(256, seed);
+        w = h = 256;
+        draw = [seed] { return GenerateSplashTexture(256, seed); };
+    } else if (name.rfind("art", 0) == 0 && NumberAfter(name, 3) > 0) {
+        uint32_t n = NumberAfter(name, 3);
+        w = 144, h = 96;
+        draw = [n] { return GenerateArtTexture(144, 96, n); };
+    } else if (name.rfind("tapestry", 0) == 0 && NumberAfter(name, 8) > 0) {
+        uint32_t n = NumberAfter(name, 8);
+        w = 96, h = 128;
+        draw = [n] { return GenerateTapestryTexture(96, 128, n); };
+    } else if (name == "vasepaint") {
+        w = h = 64;
+        draw = [] { return GenerateVaseTexture(64, 64); };
     } else if (name == "circle") {
-        def = GenerateCircleTexture(128, 0);
+        w = h = 128;
+        draw = [] { return GenerateCircleTexture(128, 0); };
     } else if (name == "ring") {
-        def = GenerateCircleTexture(128, 0.12f);
+        w = h = 128;
+        draw = [] { return GenerateCircleTexture(128, 0.12f); };
     } else if (name == "soft") {
-        def = GenerateParticleTexture(64);
+        w = h = 64;
+        draw = [] { return GenerateParticleTexture(64); };
     } else {
-        error = "no texture named \"" + name + "\" (splash<N>, circle, ring or soft)";
+        error = "no texture named \"" + name + "\" (splash<N>, art<N>, tapestry<N>, vasepaint, circle, ring or soft; N from 1)";
         return nullptr;
     }
     auto t = std::make_shared<Texture>();
     t->name = name;
-    t->width = def.width;
-    t->height = def.height;
-    t->rgba = std::move(def.pixels);
-    if (def.format == TextureFormat::Alpha8) {
+    t->DrawOnFirstUse(w, h, [draw] {
+        TextureDef def = draw();
+        if (def.format != TextureFormat::Alpha8) return std::move(def.pixels);
         // One coverage byte per texel: white with that alpha.
-        std::vector<uint8_t> rgba(t->rgba.size() * 4);
-        for (size_t i = 0; i < t->rgba.size(); ++i) {
+        std::vector<uint8_t> rgba(def.pixels.size() * 4);
+        for (size_t i = 0; i < def.pixels.size(); ++i) {
             rgba[i * 4] = rgba[i * 4 + 1] = rgba[i * 4 + 2] = 255;
-            rgba[i * 4 + 3] = t->rgba[i];
+            rgba[i * 4 + 3] = def.pixels[i];
         }
-        t->rgba = std::move(rgba);
-    }
+        return rgba;
+    });
     return t;
 }
 
@@ -216,7 +245,8 @@ bool OpenURL(const std::string& url) {
     // Only web addresses: anything else (file:, javascript:, a bare path) is refused, and the
     // opener gets the address as one argument, never through a shell.
     bool web = url.rfind("https://", 0) == 0 || url.rfind("http://", 0) == 0;
-    bool clean = url.find_first_of(std::string("\n\r\t \"'`\\", 9)) == std::string::npos && url.size() < 2048;
+    static constexpr char kUnsafe[] = "\n\r\t \"'`\\";  // and the terminating NUL
+    bool clean = url.find_first_of(std::string(kUnsafe, sizeof kUnsafe)) == std::string::npos && url.size() < 2048;
     if (!web || !clean || url.size() <= 8) {
         log::Warning("Refusing to open \"" + url + "\": only http and https addresses are opened");
         return false;

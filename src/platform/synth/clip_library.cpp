@@ -52,7 +52,8 @@ RecipeSet LoadRecipeFolder(const std::string& folder) {
         for (RecipeError& e : set.errors) out.errors.push_back(std::move(e));
         for (SynthRecipe& r : set.recipes) {
             if (!names.insert(r.name).second) {
-                RecipeError e{file.string(), "", "the clip \"" + r.name + "\" is already defined in an earlier file; ignored"};
+                RecipeError e{file.string(), "",
+                              "the clip \"" + r.name + "\" is already defined in an earlier file; ignored"};
                 log::Error("Synth recipe " + e.Text());
                 out.errors.push_back(std::move(e));
                 continue;

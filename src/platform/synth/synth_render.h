@@ -10,7 +10,7 @@
 namespace engine {
 
 constexpr int kDefaultSynthRate = 22050;
-constexpr float kMaxClipSeconds = 12.0f;   // longer recipes are rejected by the reader
+constexpr float kMaxClipSeconds = 12.0f;  // longer recipes are rejected by the reader
 constexpr float kSilentClipSeconds = 0.05f;
 
 struct SynthClip {

@@ -54,7 +54,7 @@ public:
     float scaleFactor = 1;                 // ConstantPixelSize (and ConstantPhysicalSize)
     Vec2 referenceResolution{1080, 1920};  // ScaleWithScreenSize
     ScreenMatchMode screenMatchMode = ScreenMatchMode::MatchWidthOrHeight;
-    float matchWidthOrHeight = 0;          // 0 = match width, 1 = match height
+    float matchWidthOrHeight = 0;  // 0 = match width, 1 = match height
 
     // Screen pixels per canvas unit for a screen of this size; bad settings fall back (to the
     // 1080 x 1920 reference, a factor of 1) with one warning naming the object.

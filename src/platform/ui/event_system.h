@@ -141,8 +141,7 @@ bool DispatchUiText(World& world, std::string_view utf8);
 // those components, nearest first.
 template <class I>
 GameObject* FindUiHandler(GameObject* from) {
-    for (GameObject* go = from; go;
-         go = go->transform().parent() ? &go->transform().parent()->gameObject() : nullptr)
+    for (GameObject* go = from; go; go = go->transform().parent() ? &go->transform().parent()->gameObject() : nullptr)
         for (auto& c : go->components())
             if (!c->IsDestroyPending() && c->isActiveAndEnabled() && dynamic_cast<I*>(c.get())) return go;
     return nullptr;

@@ -8,6 +8,14 @@
 
 namespace engine {
 
+Color Graphic::DrawnColor() const {
+    if (!useTintRamp) return color;
+    float k = Clamp01(0.2126f * color.r + 0.7152f * color.g + 0.0722f * color.b);
+    Color c = Lerp(rampDark, rampBright, k);
+    c.a *= color.a;
+    return c;
+}
+
 RectTransform* Graphic::rectTransform() const { return gameObject().GetComponent<RectTransform>(); }
 
 Canvas* Graphic::canvas() const {

@@ -38,6 +38,9 @@ public:
     std::shared_ptr<Texture> texture;
     PixelRect rect;
     SpriteBorder border;
+    // Built-in pictures (drawn with code): the scale of their base size they were painted at;
+    // 0 for pictures loaded from files.
+    float paintedScale = 0;
 
     // The picture's pixel size.
     float width() const { return float(rect.width); }

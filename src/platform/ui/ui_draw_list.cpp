@@ -5,8 +5,10 @@
 #include <unordered_map>
 
 #include "platform/core/game_object.h"
+#include "platform/ui/canvas.h"
 #include "platform/ui/event_system.h"
 #include "platform/ui/graphic.h"
+#include "platform/ui/procedural_sprites.h"
 #include "platform/ui/image.h"
 #include "platform/ui/input_field.h"
 #include "platform/ui/rect_transform.h"
@@ -95,12 +97,36 @@ struct Builder {
         AddQuad(std::move(q));
     }
 
-    void EmitImage(const Image& img, const ScreenFrame& f, const UiRect& rect, Color tint) {
-        Color color = Mul(img.color, tint);
+    // Built-in pictures are drawn from a copy painted for the size they are laid out at
+    // (`layoutScale` screen pixels per canvas unit, animation scales aside): a sliced one at
+    // one texel per pixel, so its corners are as sharp as its edges; others at the next power
+    // of two above the drawn size, so they are never stretched.
+    const Sprite* PaintedFor(const Image& img, const UiRect& r, float layoutScale, float& ppu) {
         const Sprite* sp = img.sprite.get();
-        std::shared_ptr<Texture> tex = sp ? sp->texture : nullptr;
-        UiUv uv;
-        if (sp) sp->GetUv(uv.u0, uv.v0, uv.u1, uv.v1);
+        if (!sp || !(sp->paintedScale > 0) || !(layoutScale > 0) || !std::isfinite(layoutScale)) return sp;
+        float baseW = sp->width() / sp->paintedScale, baseH = sp->height() / sp->paintedScale;
+        float want;
+        if (img.type == ImageType::Sliced && !sp->border.IsZero()) {
+            want = std::round(layoutScale / ppu * 16) / 16;
+        } else {
+            float side = std::max(r.width, r.height) * layoutScale;
+            float base = std::max(baseW, baseH);
+            if (!(side > 0) || !(base >= 32)) return sp;  // tiny flat pictures stretch cleanly
+            want = std::exp2(std::ceil(std::log2(side / base)));
+        }
+        want = std::clamp(want, 1.f / 16, 8.f);
+        const Sprite* painted = ui.BuiltinSprite(sp->name, want).get();
+        if (!painted) return sp;
+        ppu *= painted->paintedScale / sp->paintedScale;
+        return painted;
+    }
+
+    void EmitImage(const Image& img, const ScreenFrame& f, const UiRect& rect, Color tint, float layoutScale) {
+        Color color = Mul(img.DrawnColor(), tint);
+        float ppu = img.pixelsPerUnitMultiplier > 0 && std::isfinite(img.pixelsPerUnitMultiplier)
+                        ? img.pixelsPerUnitMultiplier
+                        : 1.f;
+        const Sprite* sp = img.sprite.get();
         UiRect r = rect;
         if (img.preserveAspect && sp && img.type != ImageType::Sliced && sp->width() > 0 && sp->height() > 0 &&
             r.width > 0 && r.height > 0) {
@@ -111,6 +137,10 @@ struct Builder {
             r.x = c.x - r.width * 0.5f;
             r.y = c.y - r.height * 0.5f;
         }
+        sp = PaintedFor(img, r, layoutScale, ppu);
+        std::shared_ptr<Texture> tex = sp ? sp->texture : nullptr;
+        UiUv uv;
+        if (sp) sp->GetUv(uv.u0, uv.v0, uv.u1, uv.v1);
         const GameObject* src = &img.gameObject();
         if (img.type == ImageType::Filled) {
             float amount = std::isfinite(img.fillAmount) ? Clamp01(img.fillAmount) : 0.f;
@@ -122,16 +152,15 @@ struct Builder {
             return;
         }
         if (img.type == ImageType::Sliced && sp && tex && !sp->border.IsZero() && tex->width > 0 && tex->height > 0) {
-            EmitSliced(img, *sp, f, r, uv, color);
+            EmitSliced(img, *sp, ppu, f, r, uv, color);
             return;
         }
         Quad(f, src, r, tex, uv, color);
     }
 
-    void EmitSliced(const Image& img, const Sprite& sp, const ScreenFrame& f, const UiRect& r, UiUv uv, Color color) {
-        float ppu = img.pixelsPerUnitMultiplier > 0 && std::isfinite(img.pixelsPerUnitMultiplier)
-                        ? img.pixelsPerUnitMultiplier
-                        : 1.f;
+    // `ppu`: texture pixels per canvas unit of the borders.
+    void EmitSliced(const Image& img, const Sprite& sp, float ppu, const ScreenFrame& f, const UiRect& r, UiUv uv,
+                    Color color) {
         const SpriteBorder& b = sp.border;
         float L = std::max(0.f, b.left) / ppu, R = std::max(0.f, b.right) / ppu;
         float B = std::max(0.f, b.bottom) / ppu, T = std::max(0.f, b.top) / ppu;
@@ -178,7 +207,7 @@ struct Builder {
             run.anchor = label.alignment;
             run.pixelSize = block.pixelSize;
             run.rotation = p.rotation;
-            run.color = Mul(label.color, tint);
+            run.color = Mul(label.DrawnColor(), tint);
             run.bold = label.bold;
             run.shadowColor = label.shadowColor;
             run.shadowOffset = {label.shadowOffset.x * scale, -label.shadowOffset.y * scale};
@@ -230,12 +259,16 @@ void AddFocusRim(World& world, UiSystem& ui, const std::vector<UiElement>& eleme
     Builder b{world, rim, ui};
     const Image* img = sel->GetComponent<Image>();
     if (img && img->enabled() && img->sprite && img->sprite->texture) {
-        // The control's own picture in gold (its rounded corners, say), a little larger.
-        const Sprite& sp = *img->sprite;
+        // The control's own picture in gold (its rounded corners, say), a little larger, painted
+        // for the size it is drawn at as the control's own picture is.
+        float ppu = img->pixelsPerUnitMultiplier > 0 && std::isfinite(img->pixelsPerUnitMultiplier)
+                        ? img->pixelsPerUnitMultiplier
+                        : 1.f;
+        const Sprite& sp = *b.PaintedFor(*img, r, e->canvas ? e->canvas->scaleFactor() : 1.f, ppu);
         UiUv uv;
         sp.GetUv(uv.u0, uv.v0, uv.u1, uv.v1);
         if (img->type == ImageType::Sliced && !sp.border.IsZero() && sp.texture->width > 0 && sp.texture->height > 0)
-            b.EmitSliced(*img, sp, frame, r, uv, gold);
+            b.EmitSliced(*img, sp, ppu, frame, r, uv, gold);
         else
             b.Quad(frame, sel, r, sp.texture, uv, gold);
     } else {
@@ -309,10 +342,17 @@ void BuildUiDrawList(World& world, float screenWidth, float screenHeight, UiDraw
     }
 
     Builder b{world, out, ui};
+    std::unordered_map<const Canvas*, float> canvasScales;
     for (const UiElement& e : elements) {
         if (!e.rect) continue;
         const UiRect& r = e.localRect;
         ScreenFrame frame{&e.localToWorld, out.screenSize.y};
+        float layoutScale = 1;
+        if (e.canvas) {
+            auto [it, fresh] = canvasScales.emplace(e.canvas, 1.f);
+            if (fresh) it->second = e.canvas->scaleFactor();
+            layoutScale = it->second;
+        }
         for (auto& c : e.object->components()) {
             uint32_t kind = UiKindOf(c.get());
             if (!(kind & kUiGraphic)) continue;
@@ -321,7 +361,7 @@ void BuildUiDrawList(World& world, float screenWidth, float screenHeight, UiDraw
             auto tint = tints.find(g);
             Color t = tint == tints.end() ? Color::White() : tint->second;
             if (kind & kUiImage) {
-                b.EmitImage(*static_cast<Image*>(g), frame, r, t);
+                b.EmitImage(*static_cast<Image*>(g), frame, r, t, layoutScale);
             } else if (kind & kUiText) {
                 auto* label = static_cast<Text*>(g);
                 auto caret = carets.find(label);

@@ -60,7 +60,12 @@ void RegisterUiTypes() {
     r.Type<GraphicRaycaster>("GraphicRaycaster");
     r.Type<StandaloneInputModule>("StandaloneInputModule");
 
-    r.Type<Graphic>("Graphic", false).Field("color", &Graphic::color).Field("raycastTarget", &Graphic::raycastTarget);
+    r.Type<Graphic>("Graphic", false)
+        .Field("color", &Graphic::color)
+        .Field("raycastTarget", &Graphic::raycastTarget)
+        .Field("useTintRamp", &Graphic::useTintRamp)
+        .Field("rampDark", &Graphic::rampDark)
+        .Field("rampBright", &Graphic::rampBright);
     r.Type<Image>("Image")
         .Base<Graphic>()
         .Field("sprite", &Image::sprite)
@@ -104,6 +109,14 @@ void RegisterUiTypes() {
         .Op("SetInteractable", std::function<void(Selectable&, const Value&)>(
                                    [](Selectable& s, const Value& v) { s.interactable = v.b; }));
     r.Type<Button>("Button").Base<Selectable>().Field("onClick", &Button::onClick).Op("Press", &Button::Press);
+    r.Type<Confetti>("Confetti")
+        .Field("duration", &Confetti::duration)
+        .Field("delay", &Confetti::delay)
+        .Field("launchSpeed", &Confetti::launchSpeed)
+        .Field("gravity", &Confetti::gravity)
+        .Field("fallSpeed", &Confetti::fallSpeed)
+        .Field("seed", &Confetti::seed)
+        .Op("Play", &Confetti::Play);
     r.Type<Slider>("Slider")
         .Base<Selectable>()
         .Field("fillRect", &Slider::fillRect)

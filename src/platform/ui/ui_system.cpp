@@ -6,6 +6,8 @@
 #include "platform/base/log.h"
 #include "platform/core/world.h"
 #include "platform/ui/canvas.h"
+#include "platform/ui/procedural_sprites.h"
+#include "platform/ui/sprite.h"
 
 namespace engine {
 
@@ -41,6 +43,15 @@ Font* UiSystem::Load(FontSlot& slot, const char* what) {
                        error + ")");
     }
     return slot.font.get();
+}
+
+std::shared_ptr<Sprite> UiSystem::BuiltinSprite(const std::string& name, float scale) {
+    auto key = std::make_pair(name, scale);
+    auto it = painted_.find(key);
+    if (it != painted_.end()) return it->second;
+    auto sprite = MakeBuiltinSprite(name, scale);
+    painted_[key] = sprite;
+    return sprite;
 }
 
 Font* UiSystem::GetFont(bool bold) {

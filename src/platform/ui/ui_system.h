@@ -8,8 +8,10 @@
 // be found is logged once as an error naming every path searched, and text then draws nothing.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/base/math.h"
@@ -20,6 +22,7 @@
 namespace engine {
 
 class Canvas;
+class Sprite;
 
 class UiSystem : public WorldSystem {
 public:
@@ -35,6 +38,10 @@ public:
     Font* GetFont(bool bold = false);
     // Replaces the search paths (tests, custom builds); fonts load again on next use.
     void SetFontPaths(std::vector<std::string> regular, std::vector<std::string> bold);
+
+    // The built-in picture of that name painted at `scale` times its base size (kept for
+    // reuse); null for a name that is not built in.
+    std::shared_ptr<Sprite> BuiltinSprite(const std::string& name, float scale);
 
     // Places the UI roots for the current screen, keeps every element's anchored position across
     // parent-size changes and updates slider visuals. Cheap enough to call before every use.
@@ -60,6 +67,7 @@ private:
     Vec2 screen_{1080, 1920};
     std::vector<Ref<Canvas>> canvases_;
     FontSlot regular_, bold_;
+    std::map<std::pair<std::string, float>, std::shared_ptr<Sprite>> painted_;
 };
 
 // The world's UI system (made and registered on first call).

@@ -147,11 +147,14 @@ public:
             gl_.available = false;
             return false;
         }
-        SDL_GL_SetSwapInterval(def.vsync ? 1 : 0);
+        gl_.vsync = SDL_GL_SetSwapInterval(def.vsync ? 1 : 0) == 0 && def.vsync && SDL_GL_GetSwapInterval() != 0;
+        SDL_DisplayMode mode{};
+        if (SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0) gl_.refreshHz = mode.refresh_rate;
         fullscreen_ = def.fullscreen;
         log::Info("Window " + std::to_string(def.width) + "x" + std::to_string(def.height) + " (" + driver + "), OpenGL " +
                   gl_.version + " on " + gl_.renderer + ", MSAA " + std::to_string(ms) + ", depth " +
-                  std::to_string(gl_.depthBits));
+                  std::to_string(gl_.depthBits) + ", vsync " + (gl_.vsync ? "on" : "off") +
+                  (gl_.refreshHz > 0 ? " at " + std::to_string(gl_.refreshHz) + " Hz" : ""));
         return true;
     }
 

@@ -39,7 +39,7 @@ struct WindowDef {
     bool highDpi = true;         // ask for a full-resolution drawable on high-DPI screens
     bool hidden = false;         // not mapped on screen; rendering and ReadPixels still work
     bool fullscreen = false;     // start in desktop fullscreen
-    bool vsync = false;
+    bool vsync = false;          // ask the swap to wait for the display's refresh
     int msaaSamples = 4;         // 0 = off; falls back to 0 when the display cannot do it
     bool msaaOnSoftwareGl = false;  // software rasterisers (llvmpipe) pay ~4x per pixel for it
     // On software GL the window's framebuffer is colour only: the renderer draws the 3D scene
@@ -62,6 +62,8 @@ struct GlInfo {
     int msaaSamples = 0;
     int depthBits = 0;           // of the window's framebuffer
     bool software = false;       // llvmpipe / softpipe / swrast
+    bool vsync = false;          // the driver took the request to swap on the display's refresh
+    int refreshHz = 0;           // the display's refresh rate, 0 when unknown
 };
 
 class WindowBackend;
