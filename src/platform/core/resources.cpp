@@ -186,9 +186,16 @@ std::shared_ptr<void> LoadMaterialFromContent(ResourceStore& store, const std::s
         error = file + ": no material named \"" + name + "\"";
         return nullptr;
     }
-    const std::string at = "/" + JsonPointerSegment(name);
     auto fail = [&](const std::string& key, const std::string& message) {
-        error = file + ": " + at + (key.empty() ? "" : "/" + JsonPointerSegment(key)) + ": " + message;
+        error = file;
+        error += ": /";
+        error += JsonPointerSegment(name);
+        if (!key.empty()) {
+            error += '/';
+            error += JsonPointerSegment(key);
+        }
+        error += ": ";
+        error += message;
         return nullptr;
     };
     const auto& j = all[name];

@@ -102,9 +102,11 @@ private:
                 size_t n = f.value->size();
                 // An outer array holds the open container as its last element; the innermost
                 // one is reading its next element.
-                p += "/" + std::to_string(innermost || n == 0 ? n : n - 1);
+                p += '/';
+                p += std::to_string(innermost || n == 0 ? n : n - 1);
             } else if (!innermost || f.hasKey) {
-                p += "/" + JsonPointerSegment(f.key);
+                p += '/';
+                p += JsonPointerSegment(f.key);
             }
         }
         return p.empty() ? "/" : p;
