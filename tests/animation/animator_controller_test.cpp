@@ -87,6 +87,8 @@ const char* kParams = R"("parameters": [ {"name": "F", "type": "float"}, {"name"
 
 std::string With(const char* body) { return std::string("{") + kParams + "," + body + "}"; }
 
+void PrintTo(const BadCase& c, std::ostream* os) { *os << c.label; }
+
 class BadController : public ControllerLoad, public ::testing::WithParamInterface<BadCase> {};
 
 TEST_P(BadController, FailsWithPointerAndLeavesEmptyController) {

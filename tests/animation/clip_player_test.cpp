@@ -81,6 +81,8 @@ struct BadTable {
     const char* pointer;
 };
 
+void PrintTo(const BadTable& c, std::ostream* os) { *os << c.label; }
+
 class BadClipTable : public ClipPlayerTest, public ::testing::WithParamInterface<BadTable> {};
 
 TEST_P(BadClipTable, FailsWithPointerAndGivesNoClips) {

@@ -53,6 +53,8 @@ struct BadScene {
 // An object list holding an array nested 100,000 deep.
 std::string DeepScene() { return R"({"objects": [)" + std::string(100000, '[') + std::string(100000, ']') + "]}"; }
 
+void PrintTo(const BadScene& c, std::ostream* os) { *os << c.name; }
+
 class BadScenes : public SceneFiles, public ::testing::WithParamInterface<BadScene> {};
 
 TEST_P(BadScenes, FailCleanlyNamingFilePointerAndExpectation) {

@@ -178,6 +178,8 @@ std::string PointerToTheLimit() {
     return p;
 }
 
+void PrintTo(const BrokenFile& c, std::ostream* os) { *os << c.label; }
+
 class BrokenFileTest : public ::testing::TestWithParam<BrokenFile> {
 protected:
     void SetUp() override { log::SetQuiet(true); }
