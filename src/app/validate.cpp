@@ -41,6 +41,7 @@
 #include "platform/scene/navigation_components.h"
 #include "platform/scene/navigation_system.h"
 #include "platform/scene/physics_components.h"
+#include "platform/scene/physics_system.h"
 #include "platform/scene/render_components.h"
 #include "platform/synth/clip_library.h"
 #include "platform/ui/ui.h"
@@ -209,6 +210,7 @@ private:
     void CheckSounds();
     void CheckAnimationFiles();
     void CheckAnimators(const std::vector<engine::Animator*>& animators);
+    void CheckPhysics(const std::vector<engine::Rigidbody*>& bodies, const std::vector<engine::Collider*>& colliders);
 
     bool ZoneReachable(engine::NavMesh& mesh, Vec3 start, engine::BoxCollider& zone);
     bool ExitReachable(engine::NavMesh& mesh, Vec3 start, engine::BoxCollider& volume);
@@ -349,6 +351,7 @@ void Validator::RunChecks(engine::LogCapture& capture) {
         return;
     }
     CheckAnimators(world_->FindObjectsOfType<engine::Animator>(true));
+    CheckPhysics(world_->FindObjectsOfType<engine::Rigidbody>(true), world_->FindObjectsOfType<engine::Collider>(true));
     CheckManagers();
     CheckUi();
     for (size_t i = 0; i < levels_.size(); ++i) CheckLevel(static_cast<int>(i), *levels_[i]);
@@ -475,6 +478,17 @@ void Validator::CheckAnimationFiles() {
     }
 }
 
+// Every body and collider is one the physics takes (finite, within its range, a usable shape).
+void Validator::CheckPhysics(const std::vector<engine::Rigidbody*>& bodies, const std::vector<engine::Collider*>& colliders) {
+    auto& physics = engine::PhysicsSystem::Of(*world_);
+    for (engine::Rigidbody* rb : bodies)
+        if (std::string fault = engine::PhysicsSystem::BodyFault(*rb); !fault.empty())
+            Problem(*rb, "the physics would refuse this Rigidbody: " + fault);
+    for (engine::Collider* c : colliders)
+        if (std::string fault = physics.ColliderFault(*c); !fault.empty())
+            Problem(*c, "the physics would refuse this collider: " + fault);
+}
+
 // Every animator names a controller file that loads (the game would run it without states).
 void Validator::CheckAnimators(const std::vector<engine::Animator*>& animators) {
     for (engine::Animator* a : animators) {
@@ -498,6 +512,8 @@ void Validator::CheckTemplates() {
         std::string err;
         if (GameObject* proto = world_->TemplatePrototype(n, err)) {
             CheckAnimators(proto->GetComponentsInChildren<engine::Animator>(true));
+            CheckPhysics(proto->GetComponentsInChildren<engine::Rigidbody>(true),
+                         proto->GetComponentsInChildren<engine::Collider>(true));
         } else {
             brokenTemplates_.insert(n);
             failures.emplace_back(n, err);

@@ -145,6 +145,14 @@ const std::vector<Case> kCases = {
          walk(t);
      },
      "templates/ui_canvas.json", "RetryButton", "OnRestart"},
+    // The physics takes no body or shape beyond 1000 km, nor a shape over 10 km.
+    {"collider_centre_far_off", "templates/guard.json", [](json& t) { t["components"][2]["center"][0] = 1e30; },
+     "templates/guard.json", "Guard", "the physics would refuse this collider: local position must be finite"},
+    {"exhibit_piece_far_off", "templates/exhibit_tower.json",
+     [](json& t) { t["children"][1]["children"][15]["position"][2] = 1e30; }, "templates/exhibit_tower.json", "P15",
+     "the physics would refuse this collider: position must be finite"},
+    {"floor_too_large", "scenes/game.json", [](json& s) { Named(Level(s, 0)["children"], "Floor")["scale"][0] = 1e5; },
+     "scenes/game.json", "Level 1 - First Heist/Floor", "the physics would refuse this collider: box half extents"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Content, BrokenFixture, ::testing::ValuesIn(kCases),
