@@ -27,10 +27,14 @@ namespace {
 using nlohmann::json;
 namespace fs = std::filesystem;
 
-// How many mutations a run tries (HAVOC_MUTATIONS=N tries another number, for a longer hunt).
+// How many mutations a run tries (HAVOC_MUTATIONS=N tries another number, for a longer hunt); the
+// sanitizer build, five times slower, tries the first half.
+#ifndef HAVOC_MUTATIONS_DEFAULT
+#define HAVOC_MUTATIONS_DEFAULT 48
+#endif
 int MutationCount() {
     const char* n = std::getenv("HAVOC_MUTATIONS");
-    return n ? std::max(1, std::atoi(n)) : 48;
+    return n ? std::max(1, std::atoi(n)) : HAVOC_MUTATIONS_DEFAULT;
 }
 
 struct Mutation {

@@ -185,6 +185,12 @@ TEST(Attempts, ReportLinesCarryEveryFieldAndReadBack) {
     EXPECT_EQ(old->input, "none");
     EXPECT_FALSE(AttemptReport::FromJsonLine("{\"level_index\": 1}"));
     EXPECT_FALSE(AttemptReport::FromJsonLine("nonsense"));
+    // A number its field cannot hold reads as no report, not as a bent number.
+    for (const char* bad : {R"("money":1e300)", R"("frames":-1.5)", R"("level_index":4294967296)"}) {
+        std::string edited = line;
+        edited.insert(edited.size() - 1, std::string(",") + bad);
+        EXPECT_FALSE(AttemptReport::FromJsonLine(edited)) << edited;
+    }
 }
 
 TEST(Attempts, TheReportNamesWhoSteeredAndHowFarThePlayerWalked) {
