@@ -499,7 +499,7 @@ void Validator::CheckAnimators(const std::vector<engine::Animator*>& animators) 
         } else if (!std::filesystem::is_regular_file(world_->resources().Resolve(rel))) {
             Problem(*a, "Animator.controller \"" + name + "\" names " + rel + ", which does not exist");
         } else if (!controllers_.count(name)) {
-            Problem(*a, "Animator.controller \"" + name + "\": " + rel + " does not load (see its own problems)");
+            Problem(*a, "Animator.controller \"" + name + "\": " + rel + " does not load as an animator controller");
         }
     }
 }

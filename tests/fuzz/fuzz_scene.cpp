@@ -3,18 +3,13 @@
 // errors; it never crashes. The objects are destroyed again before the next input.
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "fuzz_support.h"
 #include "platform/core/scene_loader.h"
-#include "platform/json/json_text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     engine::World& world = havoc_fuzz::ContentWorld();
-    nlohmann::json doc;
-    engine::JsonTextError fault;
-    if (!engine::ParseJsonText(havoc_fuzz::Text(data, size), doc, fault)) return 0;
-    auto shared = std::make_shared<const nlohmann::json>(std::move(doc));
+    auto shared = havoc_fuzz::ParsedInput(data, size);
+    if (!shared) return 0;
     std::vector<std::string> errors;
     std::vector<engine::GameObject*> roots = engine::BuildScene(world, shared, "fuzz/scenes/game.json", errors);
     for (engine::GameObject* go : roots) world.DestroyImmediate(go);

@@ -9,9 +9,12 @@
 #include <string>
 #include <string_view>
 
+#include <nlohmann/json.hpp>
+
 #include "game_library.h"
 #include "platform/base/log.h"
 #include "platform/core/world.h"
+#include "platform/json/json_text.h"
 #include "platform/scene/services.h"
 #include "platform/ui/ui.h"
 
@@ -37,6 +40,15 @@ inline engine::World& ContentWorld() {
         return w;
     }();
     return *world;
+}
+
+// The input as a parsed document the loaders share, or null when it is no JSON (the loaders'
+// parser says why, which is not what these harnesses look at).
+inline std::shared_ptr<const nlohmann::json> ParsedInput(const uint8_t* data, size_t size) {
+    nlohmann::json doc;
+    engine::JsonTextError fault;
+    if (!engine::ParseJsonText(Text(data, size), doc, fault)) return nullptr;
+    return std::make_shared<const nlohmann::json>(std::move(doc));
 }
 
 // Messages that are logged once per key would otherwise pile up over millions of inputs.

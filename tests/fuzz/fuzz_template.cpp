@@ -2,18 +2,13 @@
 // then copied the way Instantiate copies it. Neither build may crash, whatever the text.
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "fuzz_support.h"
 #include "platform/core/scene_loader.h"
-#include "platform/json/json_text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     engine::World& world = havoc_fuzz::ContentWorld();
-    nlohmann::json doc;
-    engine::JsonTextError fault;
-    if (!engine::ParseJsonText(havoc_fuzz::Text(data, size), doc, fault)) return 0;
-    auto shared = std::make_shared<const nlohmann::json>(std::move(doc));
+    auto shared = havoc_fuzz::ParsedInput(data, size);
+    if (!shared) return 0;
     engine::SourceNode source{shared, shared.get(), "fuzz/templates/fuzzed.json", ""};
     std::vector<std::string> errors;
     if (engine::GameObject* proto = engine::BuildObject(world, source, nullptr, true, errors)) {

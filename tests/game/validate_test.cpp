@@ -63,6 +63,20 @@ struct Case {
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
+// The report holds a problem of `file` (or of the template it names) whose object path and
+// message hold the given parts.
+void ExpectProblem(const ValidationReport& r, const std::string& file, const std::string& path, const std::string& message) {
+    bool found = false;
+    std::string all;
+    for (auto& p : r.problems) {
+        all += p.ToString() + "\n";
+        if ((p.file == file || p.templateFile == file) && p.objectPath.find(path) != std::string::npos &&
+            p.message.find(message) != std::string::npos)
+            found = true;
+    }
+    EXPECT_TRUE(found) << "expected " << file << ": ..." << path << "...: ..." << message << "...\ngot:\n" << all;
+}
+
 class BrokenFixture : public ::testing::TestWithParam<Case> {};
 
 TEST_P(BrokenFixture, IsReportedWithFileAndObjectPath) {
@@ -71,17 +85,7 @@ TEST_P(BrokenFixture, IsReportedWithFileAndObjectPath) {
     content.Edit(c.file, c.change);
     ValidationReport r = ValidateContent(content.dir);
     ASSERT_FALSE(r.ok());
-    bool found = false;
-    std::string all;
-    for (auto& p : r.problems) {
-        all += p.ToString() + "\n";
-        if ((p.file == c.expectFile || p.templateFile == c.expectFile) && p.objectPath.find(c.expectPath) != std::string::npos &&
-            p.message.find(c.expectMessage) != std::string::npos)
-            found = true;
-    }
-    EXPECT_TRUE(found) << "expected " << c.expectFile << ": ..." << c.expectPath << "...: ..." << c.expectMessage
-                       << "...\ngot:\n"
-                       << all;
+    ExpectProblem(r, c.expectFile, c.expectPath, c.expectMessage);
 }
 
 const std::vector<Case> kCases = {
@@ -191,17 +195,7 @@ TEST_P(HostileContent, IsReportedNotFatal) {
     content.EditText(c.file, c.change);
     ValidationReport r = ValidateContent(content.dir);
     ASSERT_FALSE(r.ok()) << "validate passed " << c.file << " after the edit";
-    bool found = false;
-    std::string all;
-    for (auto& p : r.problems) {
-        all += p.ToString() + "\n";
-        if ((p.file == c.expectFile || p.templateFile == c.expectFile) && p.objectPath.find(c.expectPath) != std::string::npos &&
-            p.message.find(c.expectMessage) != std::string::npos)
-            found = true;
-    }
-    EXPECT_TRUE(found) << "expected " << c.expectFile << ": ..." << c.expectPath << "...: ..." << c.expectMessage
-                       << "...\ngot:\n"
-                       << all;
+    ExpectProblem(r, c.expectFile, c.expectPath, c.expectMessage);
 }
 
 const std::vector<TextCase> kTextCases = {
