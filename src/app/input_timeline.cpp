@@ -156,12 +156,13 @@ bool InputTimeline::Parse(std::string_view text, const std::string& path, std::s
     if (h.autoplay != "win" && h.autoplay != "lose" && !h.autoplay.empty())
         return bad("/autoplay: expected \"win\", \"lose\" or \"\"");
     if (const nlohmann::json* screen = field("screen")) {  // timelines from before it was saved were made at 1080 x 1920
-        auto w = screen->is_array() && screen->size() == 2 ? Float((*screen)[0]) : std::nullopt;
-        auto hgt = screen->is_array() && screen->size() == 2 ? Float((*screen)[1]) : std::nullopt;
-        if (!w || !hgt) return bad("/screen: \"screen\" is not [width, height]");
-        if (!(*w >= 1 && *hgt >= 1 && *w < 1e5f && *hgt < 1e5f)) return bad("/screen: \"screen\" is not a usable size");
-        h.screenWidth = *w;
-        h.screenHeight = *hgt;
+        float w = 0, height = 0;
+        if (!screen->is_array() || screen->size() != 2 || !engine::JsonToFloat((*screen)[0], w) ||
+            !engine::JsonToFloat((*screen)[1], height))
+            return bad("/screen: \"screen\" is not [width, height]");
+        if (!(w >= 1 && height >= 1 && w < 1e5f && height < 1e5f)) return bad("/screen: \"screen\" is not a usable size");
+        h.screenWidth = w;
+        h.screenHeight = height;
     }
     const nlohmann::json* frames = field("frames");
     auto f = frames ? Whole(*frames, 0, INT64_MAX) : std::nullopt;
