@@ -203,7 +203,13 @@ struct FieldCodec<std::shared_ptr<R>, std::void_t<decltype(R::kKind)>> {
     static std::string TypeName() { return std::string(R::kKind) + " name"; }
     static bool Read(const Json& j, std::shared_ptr<R>& out, LoadContext& ctx) {
         if (j.is_null()) { out.reset(); return true; }
-        if (!j.is_string()) return ctx.Error("expected " + TypeName() + ", found " + JsonTypeName(j));
+        if (!j.is_string()) {
+            std::string message = "expected ";
+            message += TypeName();
+            message += ", found ";
+            message += JsonTypeName(j);
+            return ctx.Error(message);
+        }
         std::string err;
         auto p = LoadResourceByName(*ctx.world, R::kKind, j.get<std::string>(), err);
         if (!p) return ctx.Error(err);
