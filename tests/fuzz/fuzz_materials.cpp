@@ -12,8 +12,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The loader reads the file itself, so the input becomes the file of a scratch content dir.
-    static const std::string dir = (std::filesystem::temp_directory_path() /
-                                    ("havoc-fuzz-materials-" + std::to_string(::getpid()))).string();
+    static const std::string dir =
+        (std::filesystem::temp_directory_path() / ("havoc-fuzz-materials-" + std::to_string(::getpid()))).string();
     static bool made = std::filesystem::create_directories(dir) || true;
     (void)made;
     // The world's store knows the textures by name, as the game's does.

@@ -19,8 +19,7 @@ void Refusable(F&& read) {
         read();
     } catch (const QUORIX::FormatException&) {
     } catch (const QUORIX::CryptographicException&) {
-    } catch (const QUORIX::InvalidOperationException&) {
-    }
+    } catch (const QUORIX::InvalidOperationException&) {}
 }
 
 }  // namespace
@@ -61,7 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     });
     Refusable([&] {
         QUORIX::DateTime d = PreferencesUtility::ParseDateTime(value);
-        if (d.kind != QUORIX::DateTimeKind::Local && PreferencesUtility::ParseDateTime(PreferencesUtility::FormatDateTime(d)) != d)
+        if (d.kind != QUORIX::DateTimeKind::Local &&
+            PreferencesUtility::ParseDateTime(PreferencesUtility::FormatDateTime(d)) != d)
             std::abort();
     });
     Refusable([&] {

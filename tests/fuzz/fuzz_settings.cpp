@@ -11,8 +11,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The store lists and reads the files itself: the input becomes a file of a scratch dir.
-    static const std::string dir = (std::filesystem::temp_directory_path() /
-                                    ("havoc-fuzz-settings-" + std::to_string(::getpid()))).string();
+    static const std::string dir =
+        (std::filesystem::temp_directory_path() / ("havoc-fuzz-settings-" + std::to_string(::getpid()))).string();
     static bool made = std::filesystem::create_directories(dir + "/settings") || true;
     (void)made;
     engine::World& world = havoc_fuzz::ContentWorld();  // the current world, for textures by name

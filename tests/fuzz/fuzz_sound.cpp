@@ -14,7 +14,9 @@ namespace {
 double SampleWork(const engine::SynthRecipe& r, int rate) {
     double work = 0;
     for (const engine::SynthNote& n : r.notes)
-        work += (std::min(std::max<double>(n.duration, 0), 60.0) + std::min(std::max<double>(n.envelope.release, 0), 60.0)) * rate;
+        work += (std::min(std::max<double>(n.duration, 0), 60.0) +
+                 std::min(std::max<double>(n.envelope.release, 0), 60.0)) *
+                rate;
     return work;
 }
 

@@ -22,9 +22,7 @@ namespace havoc_fuzz {
 
 inline std::string ContentDir() { return std::string(HAVOC_SOURCE_DIR) + "/content"; }
 
-inline std::string_view Text(const uint8_t* data, size_t size) {
-    return {reinterpret_cast<const char*>(data), size};
-}
+inline std::string_view Text(const uint8_t* data, size_t size) { return {reinterpret_cast<const char*>(data), size}; }
 
 // One world on the shipped content with every game type registered, as the game has it; logging
 // stays off stderr.

@@ -142,7 +142,8 @@ std::vector<Mutation> MakeMutations() {
     std::vector<std::string> files;
     const fs::path root = havoc_test::ContentDir();
     for (auto& e : fs::recursive_directory_iterator(root))
-        if (e.is_regular_file() && e.path().extension() == ".json") files.push_back(fs::relative(e.path(), root).string());
+        if (e.is_regular_file() && e.path().extension() == ".json")
+            files.push_back(fs::relative(e.path(), root).string());
     std::sort(files.begin(), files.end());
     // HAVOC_MUTATION_SEED=N draws another set of mutations, for a longer hunt.
     const char* seed = std::getenv("HAVOC_MUTATION_SEED");
@@ -195,7 +196,8 @@ std::string ContentFaults(const std::string& log) {
     std::stringstream in(log);
     std::string faults;
     for (std::string line; std::getline(in, line);)
-        if (line.rfind("[error]", 0) == 0 || (line.rfind("[warning]", 0) == 0 && line.find(".json") != std::string::npos))
+        if (line.rfind("[error]", 0) == 0 ||
+            (line.rfind("[warning]", 0) == 0 && line.find(".json") != std::string::npos))
             faults += line + "\n";
     return faults;
 }
@@ -227,9 +229,9 @@ TEST_P(MutatedContent, ValidateOkMeansTheGamePlaysEveryLevelWithoutAContentError
     for (int level = 0; level < levels; ++level) {
         SCOPED_TRACE("level root " + std::to_string(level));
         const std::string data = tmp.str() + "/data" + std::to_string(level);
-        Outcome game = Havoc("--headless --autoplay win --attempts 1 --max-seconds 25 --level-index " + std::to_string(level) +
-                             " --content '" + content + "' --data-dir '" + data + "'",
-                         tmp.str() + "/game.log");
+        Outcome game = Havoc("--headless --autoplay win --attempts 1 --max-seconds 25 --level-index " +
+                                 std::to_string(level) + " --content '" + content + "' --data-dir '" + data + "'",
+                             tmp.str() + "/game.log");
         EXPECT_EQ(game.status, 0) << "validate passed the content, but the game failed:\n" << game.output;
         EXPECT_EQ(ContentFaults(game.output), "") << "validate passed the content, but the game reported it";
         if (HasFailure()) return;

@@ -39,8 +39,8 @@ public:
         error_.pointer = Pointer();
         error_.byte = position;
         if (ex.id == 406) {
-            error_.message = "the number " + lastToken +
-                             " is out of range (expected a number between -1.7e308 and 1.7e308)";
+            error_.message =
+                "the number " + lastToken + " is out of range (expected a number between -1.7e308 and 1.7e308)";
         } else {
             std::string what = JsonLibraryMessage(ex);
             const std::string tag = "parse error";
