@@ -2,7 +2,9 @@
 # Installs what is missing, builds everything and runs every test.
 #   scripts/test.sh             Release build in build/, with the tree's checks (content, format,
 #                               test names, clang-tidy)
-#   scripts/test.sh --sanitize  AddressSanitizer + UndefinedBehaviorSanitizer build in build-asan/
+#   scripts/test.sh --sanitize  AddressSanitizer + UndefinedBehaviorSanitizer build in build-asan/,
+#                               with clang, so that the same tree holds the fuzz harnesses
+#                               (scripts/fuzz.sh runs them)
 # HAVOC_WERROR=ON (as .ci/run sets it) turns compiler warnings into errors.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -11,7 +13,8 @@ jobs="$(nproc)"
 werror="-DHAVOC_WERROR=${HAVOC_WERROR:-OFF}"
 if [ "${1:-}" = "--sanitize" ]; then
   dir=build-asan
-  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHAVOC_SANITIZE=ON -DHAVOC_BUILD_BENCH=OFF "$werror"
+  CC=clang CXX=clang++ cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHAVOC_SANITIZE=ON -DHAVOC_FUZZ=ON \
+    -DHAVOC_BUILD_BENCH=OFF "$werror"
   # Leak checks stay on; only third-party leaks are suppressed (scripts/lsan.supp names them).
   export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
   export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0"

@@ -54,7 +54,6 @@ struct Fault {
     const char* name;
     const char* inject;  // strace's tampering for the call
     bool kills;
-    friend std::ostream& operator<<(std::ostream& os, const Fault& f) { return os << f.name; }
 };
 
 void SeedStore(const std::string& dataDir, Progress p) {
