@@ -1,12 +1,20 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test.
-#   scripts/test.sh             Release build in build/
+#   scripts/test.sh             Release build in build/ and its tests, then the browser version in
+#                               build-web/ and its browser tests (ctest label "web")
+#   scripts/test.sh --native    only the Release build and its tests
+#   scripts/test.sh --web       only the browser version and its tests (compared with build/havoc)
 #   scripts/test.sh --sanitize  AddressSanitizer + UndefinedBehaviorSanitizer build in build-asan/
 set -euo pipefail
 cd "$(dirname "$0")/.."
+mode="${1:-all}"
+case "$mode" in
+  all|--native|--web|--sanitize) ;;
+  *) echo "usage: scripts/test.sh [--native|--web|--sanitize]" >&2; exit 2 ;;
+esac
 ./scripts/deps.sh
 jobs="$(nproc)"
-if [ "${1:-}" = "--sanitize" ]; then
+if [ "$mode" = "--sanitize" ]; then
   dir=build-asan
   cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHAVOC_SANITIZE=ON -DHAVOC_BUILD_BENCH=OFF
   # Leak checks stay on; only third-party leaks are suppressed (scripts/lsan.supp names them).
@@ -16,9 +24,18 @@ if [ "${1:-}" = "--sanitize" ]; then
   # The Release run tries every write and sync call of the fault-injection campaigns; under the
   # sanitizers (several times slower) a spread of 16 per fault and campaign keeps CI short.
   export HAVOC_FAULT_POINTS="${HAVOC_FAULT_POINTS:-16}"
-else
-  dir=build
-  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release
+  cmake --build "$dir" -j"$jobs"
+  ctest --test-dir "$dir" --output-on-failure -j"$jobs"
+  exit 0
 fi
-cmake --build "$dir" -j"$jobs"
-ctest --test-dir "$dir" --output-on-failure -j"$jobs"
+if [ "$mode" != "--web" ]; then
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
+  cmake --build build -j"$jobs"
+  ctest --test-dir build --output-on-failure -j"$jobs"
+fi
+if [ "$mode" != "--native" ]; then
+  # The browser tests compare the bot's runs with the native game's headless runs.
+  [ -x build/havoc ] || { cmake -S . -B build -DCMAKE_BUILD_TYPE=Release && cmake --build build -j"$jobs" --target havoc; }
+  ./scripts/web.sh --build-only
+  ctest --test-dir build-web -L web --output-on-failure -j"$jobs"
+fi

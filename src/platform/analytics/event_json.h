@@ -9,8 +9,9 @@ namespace engine::analytics_detail {
 
 inline nlohmann::json ParamsToJson(const AnalyticsParams& params) {
     nlohmann::json out = nlohmann::json::object();
-    for (const auto& [name, value] : params) {
-        std::visit([&](const auto& v) { out[name] = v; }, value);
+    for (const auto& param : params) {
+        const auto& name = param.first;  // not a structured binding: clang 14 cannot capture those
+        std::visit([&](const auto& v) { out[name] = v; }, param.second);
     }
     return out;
 }
