@@ -7,9 +7,11 @@ set(HAVOC_WARNINGS -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
 # about the TS it is given, and takes a routine that starts itself again for endless recursion.
 if(EMSCRIPTEN)
   # Exceptions on (JSON parsing reports errors by throwing); SDL is ours, not emscripten's SDL 1.
-  add_compile_options(-fcoroutines-ts -Wno-deprecated-experimental-coroutine -Wno-infinite-recursion
-                      -fexceptions -sUSE_SDL=0)
+  add_compile_options(-fcoroutines-ts -fexceptions -sUSE_SDL=0)
+  list(APPEND HAVOC_WARNINGS -Wno-deprecated-experimental-coroutine -Wno-infinite-recursion)
   add_link_options(-fexceptions -sUSE_SDL=0)
+  # emcc's JavaScript tools need Debian's Node modules (acorn), which Node does not search itself.
+  set(CMAKE_CXX_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs)
   include_directories(BEFORE SYSTEM ${PROJECT_SOURCE_DIR}/src/platform/base/compat)
 endif()
 

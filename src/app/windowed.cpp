@@ -344,7 +344,8 @@ private:
     std::string ReportLines() {
         if (!play_) return {};
         std::vector<AttemptReport> all = play_->reports();
-        if (auto open = play_->OpenReport()) all.push_back(*open);
+        if (!over_)
+            if (auto open = play_->OpenReport()) all.push_back(*open);
         std::string out;
         for (const AttemptReport& r : all) out += r.ToJsonLine() + "\n";
         return out;

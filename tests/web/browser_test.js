@@ -371,14 +371,20 @@ const CASES = {
       return (await cache.keys()).length >= 10;
     }, 60000);
     await ctx.server.stop();
+    await page.close();
+    const again = await phonePage(ctx.browser, ctx);
     const fromWorker = new Map();
-    page.on('response', (r) => fromWorker.set(r.url().slice(ctx.server.url.length), r.fromServiceWorker()));
-    await page.reload().catch(() => {});
-    await firstFrame(page);
+    again.on('response', (r) => fromWorker.set(r.url().slice(ctx.server.url.length), r.fromServiceWorker()));
+    try {
+      await again.goto(ctx.server.url, { timeout: 30000 });
+    } catch (e) {
+      throw new Failure('the page loads with the server gone: ' + e.message.split('\n')[0]);
+    }
+    await firstFrame(again);
     for (const file of ['', 'havoc.js', 'havoc.wasm', 'havoc.data'])
       check(fromWorker.get(file) === true, 'the service worker served "' + file + '" (' + JSON.stringify([...fromWorker]) + ')');
-    await tapToStart(page);
-    const s = await state(page);
+    await tapToStart(again);
+    const s = await state(again);
     check(s.level_number === 1 && s.started, 'the game plays from the cache with the server gone');
   },
 
@@ -453,8 +459,10 @@ const CASES = {
 
 async function main() {
   const name = process.argv[2];
-  // Node ends when nothing is left to wait for (a page gone to an error page can leave a wait
-  // hanging on nothing): that is a failure, never a silent pass.
+  // The DevTools connection does not keep Node running: once the site server is stopped, only
+  // this timer does. Should Node still run out of things to wait for, that is a failure, never a
+  // silent pass.
+  const keepAlive = setInterval(() => {}, 1000);
   let verdict = false;
   process.on('beforeExit', () => {
     if (verdict) return;
@@ -474,7 +482,15 @@ async function main() {
   try {
     ctx.server = await Server.start();
     ctx.browser = await launch(ctx.profile);
-    await test(ctx);
+    let timer;
+    const limit = new Promise((_, reject) => {
+      timer = setTimeout(() => reject(new Failure('the case took longer than 8 minutes')), 480000);
+    });
+    try {
+      await Promise.race([test(ctx), limit]);
+    } finally {
+      clearTimeout(timer);
+    }
     const errors = ctx.errors.filter((e) => !(ctx.allowErrors && ctx.allowErrors.test(e)));
     check(errors.length === 0, 'no console errors, but: ' + errors.join(' | '));
   } catch (e) {
@@ -485,6 +501,7 @@ async function main() {
     fs.rmSync(ctx.profile, { recursive: true, force: true });
   }
   verdict = true;
+  clearInterval(keepAlive);
   if (failed) {
     console.log('FAIL ' + name + ': ' + (failed instanceof Failure ? failed.message : failed.stack));
     process.exit(1);
