@@ -209,6 +209,10 @@ async function autoplay(ctx, mode, seed) {
   const page = await phonePage(ctx.browser, ctx);
   await page.goto(ctx.server.url + '?autoplay=' + mode + '&seed=' + seed + '&attempts=1');
   await firstFrame(page);
+  // The result screen, while it is up (the bot presses Continue or Retry after a while).
+  await waitFor(page, 'the result screen', () => { const s = window.havoc.state(); return s.won || s.lost || s.autoplay_done; }, 420000);
+  await new Promise((r) => setTimeout(r, 1500));
+  await screenshot(page, 'result-' + mode);
   await waitFor(page, 'the bot to finish its attempt', () => window.havoc.state().autoplay_done, 420000);
   return { page, lines: await report(page) };
 }
@@ -224,7 +228,6 @@ async function compareWithNative(ctx, mode, expected) {
         ' level 1 (result ' + b.result + ', level ' + b.level_number + ')');
   check(b.result === n.result && b.money === n.money && b.level_number === n.level_number,
         'result and money match the native headless run with seed ' + seed);
-  await screenshot(page, 'result-' + mode);
 }
 
 // Writes `bytes` over each of the store's files (the database and its write-ahead log) in
