@@ -328,6 +328,7 @@ const CASES = {
       await page.touchscreen.touchMove(x + (i % 2), y - 60);
       await new Promise((r) => setTimeout(r, 100));
     }
+    await screenshot(page, 'drag-mid-play');
     await page.touchscreen.touchEnd();
     const lines = await report(page);
     const last = lines[lines.length - 1];
@@ -349,6 +350,7 @@ const CASES = {
       document.dispatchEvent(new Event('visibilitychange'));
     });
     await waitFor(page, 'the game to pause', () => window.havoc.state().paused, 5000);
+    await screenshot(page, 'paused-hidden-tab');
     const before = (await report(page)).pop().sim_seconds;
     await new Promise((r) => setTimeout(r, 1500));
     const after = (await report(page)).pop().sim_seconds;
@@ -441,6 +443,29 @@ const CASES = {
     check(messages.some((m) => /Saved progress cannot be kept in this browser \(this browser offers no IndexedDB\)/.test(m)),
           'the page says progress cannot be kept (' + JSON.stringify(messages) + ')');
     await tapToStart(page);
+  },
+
+  async refused_sound_plays_on_silently(ctx) {
+    const page = await phonePage(ctx.browser, ctx);
+    // The browser keeps every audio context suspended and refuses to resume it.
+    await page.evaluateOnNewDocument(() => {
+      for (const C of [window.AudioContext, window.webkitAudioContext].filter(Boolean)) {
+        Object.defineProperty(C.prototype, 'state', { configurable: true, get: () => 'suspended' });
+        C.prototype.resume = () => Promise.reject(new DOMException('The sound is not allowed', 'NotAllowedError'));
+      }
+    });
+    const warnings = [];
+    page.on('console', (m) => { if (/^warn/.test(m.type())) warnings.push(m.text()); });
+    await page.goto(ctx.server.url);
+    await firstFrame(page);
+    await tapToStart(page);
+    for (let i = 0; i < 20 && !warnings.some((w) => /refused to start the sound .*playing on without it/.test(w)); i++)
+      await new Promise((r) => setTimeout(r, 100));
+    check(warnings.some((w) => /refused to start the sound .*playing on without it/.test(w)),
+          'the console says the sound was refused (' + JSON.stringify(warnings) + ')');
+    await new Promise((r) => setTimeout(r, 1000));
+    const s = await state(page);
+    check(s.started && !s.won && !s.lost, 'the game plays on without sound (' + JSON.stringify(s) + ')');
   },
 
   async full_storage_is_said_on_the_page(ctx) {
