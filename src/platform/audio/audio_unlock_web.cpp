@@ -8,15 +8,28 @@
 namespace {
 
 EM_JS(void, havoc_unlock_sound, (), {
-    if (Module.havocSoundUnlock) return;
-    var events = ["pointerup", "touchend", "click", "keydown"];
-    var warned = false;
     var contexts = function() {
         var out = [];
         if (typeof AL !== "undefined" && AL.contexts)
             for (var id in AL.contexts) if (AL.contexts[id] && AL.contexts[id].audioCtx) out.push(AL.contexts[id].audioCtx);
         return out;
     };
+    // OpenAL's own glue also resumes its contexts on the first touch or key, without looking at
+    // the answer: a browser that refuses the sound would leave an unhandled rejection behind.
+    // Every resume of our contexts gets a handler; the refusal is said once, below.
+    contexts().forEach(function(c) {
+        if (c.havocResumeGuarded) return;
+        c.havocResumeGuarded = true;
+        var resume = c.resume.bind(c);
+        c.resume = function() {
+            var p = resume();
+            p.catch(function() {});
+            return p;
+        };
+    });
+    if (Module.havocSoundUnlock) return;
+    var events = ["pointerup", "touchend", "click", "keydown"];
+    var warned = false;
     var unlock = function() {
         var waiting = contexts().filter(function(c) { return c.state !== "running"; });
         if (!waiting.length) {
