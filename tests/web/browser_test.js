@@ -350,11 +350,21 @@ const CASES = {
       document.dispatchEvent(new Event('visibilitychange'));
     });
     await waitFor(page, 'the game to pause', () => window.havoc.state().paused, 5000);
-    await screenshot(page, 'paused-hidden-tab');
     const before = (await report(page)).pop().sim_seconds;
     await new Promise((r) => setTimeout(r, 1500));
     const after = (await report(page)).pop().sim_seconds;
     check(Math.abs(after - before) < 1e-6, 'game time stands still while the tab is hidden (' + before + ' -> ' + after + ')');
+    // Back in front: the pause menu is up and stays until the player resumes.
+    await page.evaluate(() => {
+      delete document.hidden;
+      delete document.visibilityState;
+      document.dispatchEvent(new Event('visibilitychange'));
+    });
+    await new Promise((r) => setTimeout(r, 1500));
+    const img = await screenshot(page, 'paused-after-hidden-tab');
+    check((await state(page)).paused, 'the game is still paused when the tab is shown again');
+    const variety = colourVariety(img, 0.1, 0.2, 0.9, 0.8);
+    check(variety > 10, 'the shown tab draws the game under its pause menu (' + variety + ' colours)');
   },
 
   async autoplay_win_matches_native(ctx) {
