@@ -17,6 +17,34 @@ if(HAVOC_FUZZ)
   endif()
   set(HAVOC_SANITIZE ON)
 endif()
+# The WebAssembly toolchain's C++ library (libc++ 13) has the Coroutines TS and no std::bit_cast:
+# the shims in platform/base/compat fill in what C++20 spells differently. Its clang 14 warns
+# about the TS it is given, and takes a routine that starts itself again for endless recursion.
+if(EMSCRIPTEN)
+  # Exceptions on (JSON parsing reports errors by throwing); SDL is ours, not emscripten's SDL 1.
+  add_compile_options(-fcoroutines-ts -fexceptions -sUSE_SDL=0)
+  list(APPEND HAVOC_WARNINGS -Wno-deprecated-experimental-coroutine -Wno-infinite-recursion)
+  add_link_options(-fexceptions -sUSE_SDL=0)
+  # emcc's JavaScript tools need Debian's Node modules (acorn), which Node does not search itself.
+  set(CMAKE_CXX_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs)
+  include_directories(BEFORE SYSTEM ${PROJECT_SOURCE_DIR}/src/platform/base/compat)
+endif()
+
+# Sources for one platform only: *_web.cpp go into the WebAssembly build, *_desktop.cpp into
+# the native one; everything else into both.
+function(havoc_platform_sources out)
+  set(_kept)
+  foreach(_s ${ARGN})
+    if(EMSCRIPTEN AND _s MATCHES "_desktop\\.cpp$")
+      continue()
+    elseif(NOT EMSCRIPTEN AND _s MATCHES "_web\\.cpp$")
+      continue()
+    endif()
+    list(APPEND _kept ${_s})
+  endforeach()
+  set(${out} ${_kept} PARENT_SCOPE)
+endfunction()
+
 if(HAVOC_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
@@ -76,6 +104,7 @@ endfunction()
 function(havoc_engine_piece name)
   cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS" ${ARGN})
   file(GLOB _srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  havoc_platform_sources(_srcs ${_srcs})
   if(NOT _srcs)
     message(STATUS "engine piece ${name}: no sources yet, skipped")
     return()

@@ -160,19 +160,25 @@ void AttemptTracker::BeforeFrame() { frameStart_ = std::chrono::steady_clock::no
 
 double AttemptTracker::AttemptSeconds(const engine::World& w) const { return w.time().time - startTime_; }
 
-void AttemptTracker::Finish(const std::string& result) {
-    current_.result = result;
-    current_.money = last_.money;
-    current_.damage = last_.damage;
-    current_.wallMs = wallAccumMs_;
-    current_.playerPathM = pathM_;
-    current_.input = "none";
+AttemptReport AttemptTracker::Summary(const std::string& result) const {
+    AttemptReport r = current_;
+    r.result = result;
+    r.money = last_.money;
+    r.damage = last_.damage;
+    r.wallMs = wallAccumMs_;
+    r.playerPathM = pathM_;
+    r.input = "none";
     double most = 0;
     for (int i = 0; i < 5; ++i)
         if (steerSeconds_[i] > most) {
             most = steerSeconds_[i];
-            current_.input = kDevices[i];
+            r.input = kDevices[i];
         }
+    return r;
+}
+
+void AttemptTracker::Finish(const std::string& result) {
+    current_ = Summary(result);
     reports_.push_back(current_);
     if (file_.isOpen() && file_.Write(current_.ToJsonLine() + "\n")) ++linesWritten_;
     open_ = false;
@@ -232,4 +238,12 @@ void AttemptTracker::FinishOpen(engine::World& w) {
     current_.simSeconds = AttemptSeconds(w);
     current_.frames = w.time().frameCount - startFrame_;
     Finish(last_.won ? "win" : last_.lost ? "loss" : "timeout");
+}
+
+std::optional<AttemptReport> AttemptTracker::OpenAttempt(const engine::World& w) const {
+    if (!open_) return std::nullopt;
+    AttemptReport r = Summary(last_.won ? "win" : last_.lost ? "loss" : "timeout");
+    r.simSeconds = AttemptSeconds(w);
+    r.frames = w.time().frameCount - startFrame_;
+    return r;
 }
