@@ -10,6 +10,8 @@
 #include <nlohmann/json.hpp>
 
 #include "app/output_file.h"
+#include "platform/json/json_number.h"
+#include "platform/json/json_text.h"
 
 void InputTimeline::Record(int64_t frame, const BotInput& in) {
     frames_ = std::max(frames_, frame + 1);
@@ -84,59 +86,132 @@ bool InputTimeline::Load(const std::string& path, std::string& error) {
         error = "cannot read the input timeline " + path;
         return false;
     }
-    auto j = nlohmann::json::parse(text, nullptr, false);
+    return Parse(text, path, error);
+}
+
+namespace {
+
+// The most attempts, and the highest level index, a timeline may ask for (as on the command line).
+constexpr int64_t kMaxAttempts = 1000000;
+constexpr int64_t kMaxLevelIndex = 1000000;
+constexpr float kMaxAxis = 1.01f;
+
+// A whole number of the timeline, or nothing when the value is none or out of [lo, hi].
+std::optional<int64_t> Whole(const nlohmann::json& v, int64_t lo, int64_t hi) {
+    int64_t n = 0;
+    if (!engine::JsonToInt64(v, n) || n < lo || n > hi) return std::nullopt;
+    return n;
+}
+
+std::optional<float> Float(const nlohmann::json& v) {
+    float f = 0;
+    if (!engine::JsonToFloat(v, f)) return std::nullopt;
+    return f;
+}
+
+}  // namespace
+
+bool InputTimeline::Parse(std::string_view text, const std::string& path, std::string& error) {
+    nlohmann::json j;
+    engine::JsonTextError fault;
     auto bad = [&](const std::string& why) {
         error = path + ": " + why;
         return false;
     };
-    if (j.is_discarded() || !j.is_object()) return bad("not a JSON object");
-    if (j.value("format", "") != "havoc-input") return bad("not an input timeline (\"format\": \"havoc-input\")");
-    if (j.value("version", 0) != 1) return bad("unsupported version");
-    try {
-        header_ = Header{};
-        header_.seed = j.at("seed").get<uint64_t>();
-        header_.attempts = j.at("attempts").get<int>();
-        if (!j.at("level_index").is_null()) header_.levelIndex = j.at("level_index").get<int>();
-        header_.maxSeconds = j.at("max_seconds").get<double>();
-        header_.autoplay = j.at("autoplay").get<std::string>();
-        if (j.contains("screen")) {  // timelines from before it was saved were made at 1080 x 1920
-            const auto& sc = j.at("screen");
-            if (!sc.is_array() || sc.size() != 2) return bad("\"screen\" is not [width, height]");
-            header_.screenWidth = sc[0].get<float>();
-            header_.screenHeight = sc[1].get<float>();
-            if (!(header_.screenWidth >= 1 && header_.screenHeight >= 1 && header_.screenWidth < 1e5f &&
-                  header_.screenHeight < 1e5f))
-                return bad("\"screen\" is not a usable size");
-        }
-        frames_ = j.at("frames").get<int64_t>();
-        axes_.clear();
-        taps_.clear();
-        int64_t prev = -1;
-        for (auto& a : j.at("axes")) {
-            if (!a.is_array() || a.size() != 3) return bad("an axes entry is not [frame, h, v]");
-            AxisChange c{a[0].get<int64_t>(), a[1].get<float>(), a[2].get<float>()};
-            if (c.frame < prev || c.frame < 0) return bad("axes entries are not in frame order");
-            if (!std::isfinite(c.h) || !std::isfinite(c.v)) return bad("an axis value is not a number");
-            prev = c.frame;
-            axes_.push_back(c);
-        }
-        prev = -1;
-        for (auto& t : j.at("taps")) {
-            if (!t.is_array() || t.size() != 5) return bad("a tap entry is not [frame, phase, id, x, y]");
-            auto phase = PhaseFrom(t[1].get<std::string>());
-            if (!phase) return bad("unknown pointer phase \"" + t[1].get<std::string>() + "\"");
-            Tap tap;
-            tap.frame = t[0].get<int64_t>();
-            if (tap.frame < prev || tap.frame < 0) return bad("tap entries are not in frame order");
-            prev = tap.frame;
-            tap.event.phase = *phase;
-            tap.event.id = t[2].get<int64_t>();
-            tap.event.position = {t[3].get<float>(), t[4].get<float>()};
-            taps_.push_back(tap);
-        }
-    } catch (const nlohmann::json::exception& e) {
-        return bad(std::string("malformed: ") + e.what());
+    if (!engine::ParseJsonText(text, j, fault)) return bad(fault.pointer + ": " + fault.message);
+    if (!j.is_object()) return bad("not a JSON object");
+    auto field = [&](const char* key) -> const nlohmann::json* {
+        auto it = j.find(key);
+        return it == j.end() ? nullptr : &*it;
+    };
+    const nlohmann::json* format = field("format");
+    if (!format || !format->is_string() || format->get_ref<const std::string&>() != "havoc-input")
+        return bad("not an input timeline (\"format\": \"havoc-input\")");
+    const nlohmann::json* version = field("version");
+    if (!version || Whole(*version, 1, 1) != 1) return bad("unsupported version (expected \"version\": 1)");
+
+    Header h;
+    const nlohmann::json* seed = field("seed");
+    if (!seed || !seed->is_number_unsigned()) return bad("/seed: expected a whole number from 0");
+    h.seed = seed->get<uint64_t>();
+    const nlohmann::json* attempts = field("attempts");
+    auto a = attempts ? Whole(*attempts, 1, kMaxAttempts) : std::nullopt;
+    if (!a) return bad("/attempts: expected a whole number from 1 to " + std::to_string(kMaxAttempts));
+    h.attempts = static_cast<int>(*a);
+    const nlohmann::json* level = field("level_index");
+    if (!level) return bad("/level_index: expected a level index or null");
+    if (!level->is_null()) {
+        auto l = Whole(*level, 0, kMaxLevelIndex);
+        if (!l) return bad("/level_index: expected a level index from 0 or null");
+        h.levelIndex = static_cast<int>(*l);
     }
+    const nlohmann::json* maxSeconds = field("max_seconds");
+    double seconds = 0;
+    if (!maxSeconds || !engine::JsonToDouble(*maxSeconds, seconds) || !(seconds > 0))
+        return bad("/max_seconds: expected a number of seconds above 0");
+    h.maxSeconds = seconds;
+    const nlohmann::json* autoplay = field("autoplay");
+    if (!autoplay || !autoplay->is_string()) return bad("/autoplay: expected \"win\", \"lose\" or \"\"");
+    h.autoplay = autoplay->get<std::string>();
+    if (h.autoplay != "win" && h.autoplay != "lose" && !h.autoplay.empty())
+        return bad("/autoplay: expected \"win\", \"lose\" or \"\"");
+    if (const nlohmann::json* screen = field("screen")) {  // timelines from before it was saved were made at 1080 x 1920
+        float w = 0, height = 0;
+        if (!screen->is_array() || screen->size() != 2 || !engine::JsonToFloat((*screen)[0], w) ||
+            !engine::JsonToFloat((*screen)[1], height))
+            return bad("/screen: \"screen\" is not [width, height]");
+        if (!(w >= 1 && height >= 1 && w < 1e5f && height < 1e5f)) return bad("/screen: \"screen\" is not a usable size");
+        h.screenWidth = w;
+        h.screenHeight = height;
+    }
+    const nlohmann::json* frames = field("frames");
+    auto f = frames ? Whole(*frames, 0, INT64_MAX) : std::nullopt;
+    if (!f) return bad("/frames: expected a frame count from 0");
+
+    std::vector<AxisChange> axes;
+    std::vector<Tap> taps;
+    const nlohmann::json* axisList = field("axes");
+    if (!axisList || !axisList->is_array()) return bad("/axes: expected an array of [frame, h, v]");
+    int64_t prev = -1;
+    for (size_t i = 0; i < axisList->size(); ++i) {
+        const nlohmann::json& e = (*axisList)[i];
+        const std::string at = "/axes/" + std::to_string(i) + ": ";
+        if (!e.is_array() || e.size() != 3) return bad(at + "an axes entry is not [frame, h, v]");
+        auto frame = Whole(e[0], 0, INT64_MAX);
+        if (!frame || *frame < prev) return bad(at + "axes entries are not in frame order");
+        auto horizontal = Float(e[1]), vertical = Float(e[2]);
+        // A stick axis is -1..1; a recorded unit vector may round a hair past 1.
+        if (!horizontal || !vertical || std::fabs(*horizontal) > kMaxAxis || std::fabs(*vertical) > kMaxAxis)
+            return bad(at + "an axis value is not a number from -1 to 1");
+        prev = *frame;
+        axes.push_back({*frame, *horizontal, *vertical});
+    }
+    const nlohmann::json* tapList = field("taps");
+    if (!tapList || !tapList->is_array()) return bad("/taps: expected an array of [frame, phase, id, x, y]");
+    prev = -1;
+    for (size_t i = 0; i < tapList->size(); ++i) {
+        const nlohmann::json& t = (*tapList)[i];
+        const std::string at = "/taps/" + std::to_string(i) + ": ";
+        if (!t.is_array() || t.size() != 5) return bad(at + "a tap entry is not [frame, phase, id, x, y]");
+        auto frame = Whole(t[0], 0, INT64_MAX);
+        if (!frame || *frame < prev) return bad(at + "tap entries are not in frame order");
+        prev = *frame;
+        auto phase = t[1].is_string() ? PhaseFrom(t[1].get<std::string>()) : std::nullopt;
+        if (!phase) return bad(at + "unknown pointer phase " + t[1].dump());
+        auto id = Whole(t[2], INT64_MIN, INT64_MAX);
+        auto x = Float(t[3]), y = Float(t[4]);
+        if (!id || !x || !y) return bad(at + "a tap needs a whole pointer id and a position of two numbers");
+        Tap tap;
+        tap.frame = *frame;
+        tap.event.phase = *phase;
+        tap.event.id = *id;
+        tap.event.position = {*x, *y};
+        taps.push_back(tap);
+    }
+    header_ = h;
+    frames_ = *f;
+    axes_ = std::move(axes);
+    taps_ = std::move(taps);
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/bot.h"
@@ -27,6 +28,8 @@ public:
     void Record(int64_t frame, const BotInput& in);
     bool Save(const std::string& path, const Header& header, std::string& error) const;
     bool Load(const std::string& path, std::string& error);
+    // Reads a timeline from its text; `path` names it in messages.
+    bool Parse(std::string_view text, const std::string& path, std::string& error);
     // The input of a frame (zero axes and no taps beyond the end).
     BotInput At(int64_t frame) const;
     const Header& header() const { return header_; }

@@ -166,3 +166,37 @@ bool CheckOptions(const Options& o, std::string& error) {
     }
     return true;
 }
+
+std::vector<std::string> ApplyQueryOptions(Options& o, const std::vector<std::pair<std::string, std::string>>& query) {
+    std::vector<std::string> problems;
+    for (const auto& [key, value] : query) {
+        std::string shown = "?" + key + "=" + value;
+        if (shown.size() > 80) shown = shown.substr(0, 77) + "...";
+        if (key == "show-fps") {
+            if (value.empty() || value == "1" || value == "true" || value == "on") o.showFps = true;
+            else if (value == "0" || value == "false" || value == "off") o.showFps = false;
+            else problems.push_back("Ignoring " + shown + ": show-fps takes 1 or 0");
+            continue;
+        }
+        if (key != "autoplay" && key != "seed" && key != "attempts" && key != "max-seconds" && key != "level-index") {
+            problems.push_back("Ignoring " + shown + ": not a setting (autoplay, seed, attempts, max-seconds, "
+                               "level-index, show-fps)");
+            continue;
+        }
+        std::string flag = "--" + key;
+        std::string arg = value;
+        char* argv[] = {const_cast<char*>("havoc"), flag.data(), arg.data()};
+        Options tried = o;
+        std::string error;
+        if (!ParseOptions(3, argv, tried, error)) {
+            problems.push_back("Ignoring " + shown + ": " + error);
+            continue;
+        }
+        if (key == "attempts" && tried.attempts < 1) {
+            problems.push_back("Ignoring " + shown + ": attempts needs at least 1");
+            continue;
+        }
+        o = tried;
+    }
+    return problems;
+}

@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct Options {
@@ -38,4 +39,10 @@ bool ParseOptions(int argc, char** argv, Options& out, std::string& error);
 // Checks parsed options against each other and against the files they name (options that
 // cannot go together, a folder where a file is needed); false with one line in `error`.
 bool CheckOptions(const Options& o, std::string& error);
+
+// Options from a page address's query ("?autoplay=win&seed=3&attempts=2"): autoplay, seed,
+// attempts, max-seconds, level-index and show-fps, read as the command line reads them. A
+// parameter that is unknown or has a bad value is left out, and the returned lines say which
+// and why; the game plays on defaults for it.
+std::vector<std::string> ApplyQueryOptions(Options& out, const std::vector<std::pair<std::string, std::string>>& query);
 std::string UsageText();

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,8 @@ public:
 
     engine::World& world() { return session_.world(); }
     const std::vector<AttemptReport>& reports() const { return tracker_->reports(); }
+    // The attempt being played, as a report written now would have it; nullopt between attempts.
+    std::optional<AttemptReport> OpenReport() { return tracker_->OpenAttempt(world()); }
     AutoplayBot* bot() { return bot_.get(); }
     bool done() const { return done_; }
     int64_t frameIndex() const { return frame_; }

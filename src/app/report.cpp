@@ -9,6 +9,8 @@
 #include "flow/LevelManager.h"
 #include "platform/core/world.h"
 #include "platform/input/input_axes.h"
+#include "platform/json/json_number.h"
+#include "platform/json/json_text.h"
 #include "platform/scene/services.h"
 #include "player/Player.h"
 #include "ui/UIManager.h"
@@ -69,25 +71,31 @@ std::string AttemptReport::ToJsonLine() const {
 }
 
 std::optional<AttemptReport> AttemptReport::FromJsonLine(const std::string& line) {
-    auto j = nlohmann::json::parse(line, nullptr, false);
-    if (j.is_discarded() || !j.is_object()) return std::nullopt;
+    nlohmann::json j;
+    engine::JsonTextError fault;
+    if (!engine::ParseJsonText(line, j, fault) || !j.is_object()) return std::nullopt;
+    auto at = [&](const char* key) -> const nlohmann::json& {
+        static const nlohmann::json none;
+        auto it = j.find(key);
+        return it == j.end() ? none : *it;
+    };
+    // Every field must be there and of its kind: numbers that do not fit are refused, not cast.
     AttemptReport r;
-    try {
-        r.levelIndex = j.at("level_index").get<int>();
-        r.levelNumber = j.at("level_number").get<int>();
-        r.levelType = j.at("level_type").get<std::string>();
-        r.result = j.at("result").get<std::string>();
-        r.money = j.at("money").get<int>();
-        r.damage = j.at("damage").get<int>();
-        r.simSeconds = j.at("sim_seconds").get<double>();
-        r.frames = j.at("frames").get<int64_t>();
-        r.wallMs = j.at("wall_ms").get<double>();
-        // Lines written before these two existed still read.
-        r.playerPathM = j.value("player_path_m", 0.0);
-        r.input = j.value("input", std::string("none"));
-    } catch (const nlohmann::json::exception&) {
+    const nlohmann::json& type = at("level_type");
+    const nlohmann::json& result = at("result");
+    if (!engine::JsonToInt32(at("level_index"), r.levelIndex) || !engine::JsonToInt32(at("level_number"), r.levelNumber) ||
+        !type.is_string() || !result.is_string() || !engine::JsonToInt32(at("money"), r.money) ||
+        !engine::JsonToInt32(at("damage"), r.damage) || !engine::JsonToDouble(at("sim_seconds"), r.simSeconds) ||
+        !engine::JsonToInt64(at("frames"), r.frames) || !engine::JsonToDouble(at("wall_ms"), r.wallMs))
         return std::nullopt;
-    }
+    r.levelType = type.get<std::string>();
+    r.result = result.get<std::string>();
+    // Lines written before these two existed still read.
+    const nlohmann::json& path = at("player_path_m");
+    const nlohmann::json& input = at("input");
+    if (!path.is_null() && !engine::JsonToDouble(path, r.playerPathM)) return std::nullopt;
+    if (!input.is_null() && !input.is_string()) return std::nullopt;
+    if (input.is_string()) r.input = input.get<std::string>();
     return r;
 }
 
@@ -152,19 +160,25 @@ void AttemptTracker::BeforeFrame() { frameStart_ = std::chrono::steady_clock::no
 
 double AttemptTracker::AttemptSeconds(const engine::World& w) const { return w.time().time - startTime_; }
 
-void AttemptTracker::Finish(const std::string& result) {
-    current_.result = result;
-    current_.money = last_.money;
-    current_.damage = last_.damage;
-    current_.wallMs = wallAccumMs_;
-    current_.playerPathM = pathM_;
-    current_.input = "none";
+AttemptReport AttemptTracker::Summary(const std::string& result) const {
+    AttemptReport r = current_;
+    r.result = result;
+    r.money = last_.money;
+    r.damage = last_.damage;
+    r.wallMs = wallAccumMs_;
+    r.playerPathM = pathM_;
+    r.input = "none";
     double most = 0;
     for (int i = 0; i < 5; ++i)
         if (steerSeconds_[i] > most) {
             most = steerSeconds_[i];
-            current_.input = kDevices[i];
+            r.input = kDevices[i];
         }
+    return r;
+}
+
+void AttemptTracker::Finish(const std::string& result) {
+    current_ = Summary(result);
     reports_.push_back(current_);
     if (file_.isOpen() && file_.Write(current_.ToJsonLine() + "\n")) ++linesWritten_;
     open_ = false;
@@ -224,4 +238,12 @@ void AttemptTracker::FinishOpen(engine::World& w) {
     current_.simSeconds = AttemptSeconds(w);
     current_.frames = w.time().frameCount - startFrame_;
     Finish(last_.won ? "win" : last_.lost ? "loss" : "timeout");
+}
+
+std::optional<AttemptReport> AttemptTracker::OpenAttempt(const engine::World& w) const {
+    if (!open_) return std::nullopt;
+    AttemptReport r = Summary(last_.won ? "win" : last_.lost ? "loss" : "timeout");
+    r.simSeconds = AttemptSeconds(w);
+    r.frames = w.time().frameCount - startFrame_;
+    return r;
 }

@@ -68,6 +68,9 @@ public:
     // the level was already won or lost).
     void FinishOpen(engine::World& w);
 
+    // What FinishOpen would report if the run ended now; nullopt between attempts.
+    std::optional<AttemptReport> OpenAttempt(const engine::World& w) const;
+
     const std::vector<AttemptReport>& reports() const { return reports_; }
     const AttemptReport& current() const { return current_; }
     double AttemptSeconds(const engine::World& w) const;
@@ -80,6 +83,7 @@ private:
     // The walked path and who steered, over one frame.
     void TrackPlayer(engine::World& w);
     void StartAttempt(engine::World& w);
+    AttemptReport Summary(const std::string& result) const;
     void Finish(const std::string& result);
     Snapshot Read(engine::World& w) const;
 

@@ -15,6 +15,7 @@
 
 #include "app/paths.h"
 #include "audio/AudioManager.h"
+#include "audio/GameSettings.h"
 #include "audio/SoundConstants.h"
 #include "characters/Character.h"
 #include "characters/Destination.h"
@@ -26,12 +27,16 @@
 #include "flow/GameManager.h"
 #include "flow/LevelManager.h"
 #include "game_library.h"
+#include "kit/SimpleEncryption.h"
+#include "platform/animation/animator_controller.h"
+#include "platform/animation/clip_player.h"
 #include "platform/base/log.h"
 #include "platform/core/registry.h"
 #include "platform/core/scene_loader.h"
 #include "platform/core/strings.h"
 #include "platform/font/font.h"
 #include "platform/core/world.h"
+#include "platform/json/json_text.h"
 #include "platform/scene/animation_components.h"
 #include "platform/scene/audio_components.h"
 #include "platform/render/procedural_meshes.h"
@@ -39,7 +44,9 @@
 #include "platform/scene/navigation_components.h"
 #include "platform/scene/navigation_system.h"
 #include "platform/scene/physics_components.h"
+#include "platform/scene/physics_system.h"
 #include "platform/scene/render_components.h"
+#include "platform/synth/clip_library.h"
 #include "platform/ui/ui.h"
 #include "player/Player.h"
 #include "props/CarSpray.h"
@@ -93,6 +100,13 @@ std::string Fmt(float v) {
 
 // --- Loader messages ------------------------------------------------------------------------
 
+// The text under `key` of a JSON object, or "" when there is none (or it is no text).
+std::string TextAt(const json& object, const char* key) {
+    if (!object.is_object()) return "";
+    auto it = object.find(key);
+    return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
 // The names along a JSON pointer into a scene or template file ("Levels/Level 2/Guard1").
 std::string ObjectPathAt(const json& doc, const std::string& pointer, bool isScene) {
     std::vector<std::string> segs;
@@ -129,11 +143,11 @@ std::string ObjectPathAt(const json& doc, const std::string& pointer, bool isSce
     } else {
         return "";
     }
-    while (k + 1 < segs.size() && segs[k] == "children") {
-        const json& kids = (*node)["children"];
+    while (k + 1 < segs.size() && segs[k] == "children" && node->is_object()) {
+        auto kids = node->find("children");
         size_t idx = std::strtoul(segs[k + 1].c_str(), nullptr, 10);
-        if (!kids.is_array() || idx >= kids.size()) break;
-        node = &kids[idx];
+        if (kids == node->end() || !kids->is_array() || idx >= kids->size()) break;
+        node = &(*kids)[idx];
         path += '/';
         path += nameOf(*node);
         k += 2;
@@ -174,7 +188,10 @@ private:
         if (ec || rel.empty() || rel.string().rfind("..", 0) == 0) return file;
         return rel.string();
     }
-    void LoaderMessage(const std::string& line);
+    // A loader's "file: /pointer: message" line as a problem with the object path. Lines about
+    // instances of a template whose own file is broken are left to that file's problems, unless
+    // they are about `ownTemplate` itself.
+    void LoaderMessage(const std::string& line, const std::string& ownTemplate = "");
     bool PatchLevelRoots(json& doc);
 
     void CheckManagers();
@@ -191,6 +208,14 @@ private:
     void CheckTemplates();
     void CheckTexts();
     void CheckLooks();
+    void RunChecks(engine::LogCapture& capture);
+    void ReportLoggedContentFaults(const engine::LogCapture& capture);
+    void CheckSettings();
+    void CheckMaterials();
+    void CheckSounds();
+    void CheckAnimationFiles();
+    void CheckAnimators(const std::vector<engine::Animator*>& animators);
+    void CheckPhysics(const std::vector<engine::Rigidbody*>& bodies, const std::vector<engine::Collider*>& colliders);
 
     bool ZoneReachable(engine::NavMesh& mesh, Vec3 start, engine::BoxCollider& zone);
     bool ExitReachable(engine::NavMesh& mesh, Vec3 start, engine::BoxCollider& volume);
@@ -200,18 +225,23 @@ private:
     std::string sceneFile_ = "scenes/game.json";
     std::unique_ptr<engine::World> world_;
     std::vector<json> templateDocs_;
+    size_t loggedFrom_ = 0;                   // log lines before this one are reported already
+    std::set<std::string> controllers_;       // animation files that load as controllers
+    std::set<std::string> brokenTemplates_;   // templates whose own file fails to load
     ValidationReport report_;
     std::vector<GameObject*> levels_;
     Vec3 cameraOffset_{};
     std::vector<float> hitDistances_;
 };
 
-void Validator::LoaderMessage(const std::string& line) {
-    // A broken template fails every instance; its own check names the cause once.
-    if (line.find(": template \"") != std::string::npos && line.find("\" could not be loaded: ") != std::string::npos &&
-        line.find("contains itself") == std::string::npos && line.find("cannot read") == std::string::npos &&
-        line.find("No such file") == std::string::npos)
-        return;
+void Validator::LoaderMessage(const std::string& line, const std::string& ownTemplate) {
+    // A broken template fails every instance; the check of its own file names the cause once.
+    // A template that has no file is named at each instance.
+    const std::string lead = ": template \"", tail = "\" could not be loaded: ";
+    if (size_t at = line.find(lead), end = line.find(tail); at != std::string::npos && end != std::string::npos && end > at) {
+        std::string name = line.substr(at + lead.size(), end - at - lead.size());
+        if (name != ownTemplate && brokenTemplates_.count(name)) return;
+    }
     // "file: /json/pointer: message" (some messages carry no pointer).
     std::string file, pointer, message = line;
     if (auto sep = line.find(": /"); sep != std::string::npos) {
@@ -229,7 +259,7 @@ void Validator::LoaderMessage(const std::string& line) {
         json doc;
         engine::ResourceStore store;
         store.SetContentDir(contentDir_);
-        if (store.ReadJson(file, doc, err)) path = ObjectPathAt(doc, pointer, doc.is_object() && doc.contains("objects"));
+        if (store.ReadJson(Relative(file), doc, err)) path = ObjectPathAt(doc, pointer, doc.is_object() && doc.contains("objects"));
     }
     std::string where = path.empty() ? pointer : path + " (" + pointer + ")";
     Problem(file.empty() ? "" : Relative(file), where, message);
@@ -244,7 +274,7 @@ bool Validator::PatchLevelRoots(json& doc) {
     for (auto& o : doc["objects"])
         if (o.is_object() && o.contains("components") && o["components"].is_array())
             for (auto& c : o["components"])
-                if (c.is_object() && c.value("type", "") == "GameManager" && c.contains("levels") &&
+                if (TextAt(c, "type") == "GameManager" && c.contains("levels") &&
                     c["levels"].is_object() && c["levels"].contains("ref") && c["levels"]["ref"].is_string())
                     levelsPath = c["levels"]["ref"].get<std::string>();
     if (levelsPath.empty() || levelsPath[0] != '/') return false;
@@ -256,7 +286,7 @@ bool Validator::PatchLevelRoots(json& doc) {
         node = nullptr;
         if (!list->is_array()) return false;
         for (auto& o : *list)
-            if (o.is_object() && o.value("name", "") == name) node = &o;
+            if (TextAt(o, "name") == name) node = &o;
         if (!node) return false;
         if (!node->contains("children")) (*node)["children"] = json::array();
         list = &(*node)["children"];
@@ -299,6 +329,18 @@ ValidationReport Validator::Run() {
     engine::LogCapture capture;  // the loader's own lines go into the report, not to stderr
     bool wasQuiet = engine::log::IsQuiet();
     engine::log::SetQuiet(true);
+    // Content that the checks below did not foresee must still end in a report, never an abort.
+    try {
+        RunChecks(capture);
+    } catch (const std::exception& e) {
+        Problem("", "", std::string("the content could not be checked to the end: ") + e.what());
+    }
+    world_.reset();
+    engine::log::SetQuiet(wasQuiet);
+    return report_;
+}
+
+void Validator::RunChecks(engine::LogCapture& capture) {
     RegisterGameTypes();
     // The UI types live in their own engine piece; make sure they are declared.
     if (!engine::Registry::Get().Has("Canvas")) engine::RegisterUiTypes();
@@ -308,12 +350,19 @@ ValidationReport Validator::Run() {
     world_ = std::make_unique<engine::World>(cfg);
     engine::InstallEngineSystems(*world_);  // clips and textures by name
 
+    // The files the game reads on its own, each with the loader the game uses.
+    CheckSettings();
+    CheckMaterials();
+    CheckSounds();
+    CheckAnimationFiles();
+    loggedFrom_ = capture.Lines().size();  // what those loaders logged is reported already
+
     std::string err;
     json doc;
     if (!world_->resources().ReadJson(sceneFile_, doc, err)) {
-        Problem(sceneFile_, "", err);
-        engine::log::SetQuiet(wasQuiet);
-        return report_;
+        LoaderMessage(err);
+        CheckTemplates();
+        return;
     }
     if (!PatchLevelRoots(doc))
         Problem(sceneFile_, "GameManager", "levels must name a scene object of this file (\"/Levels\") holding the level roots");
@@ -323,40 +372,193 @@ ValidationReport Validator::Run() {
         auto shared = std::make_shared<const json>(std::move(doc));
         roots = engine::BuildScene(*world_, shared, world_->resources().Resolve(sceneFile_), errors);
     }
-    for (auto& e : errors) LoaderMessage(e);
+    // Templates after the scene: their references to scene objects resolve against it.
     CheckTemplates();
     CheckTexts();
+    size_t before = report_.problems.size();
+    for (auto& e : errors) LoaderMessage(e);
     if (roots.empty()) {
-        if (errors.empty()) Problem(sceneFile_, "", "the scene has no objects");
-        engine::log::SetQuiet(wasQuiet);
-        return report_;
+        // Whatever the messages said, a scene that was not built is never sound.
+        if (report_.problems.size() == before)
+            Problem(sceneFile_, "", errors.empty() ? "the scene has no objects" : "the scene could not be built: " + errors[0]);
+        ReportLoggedContentFaults(capture);
+        return;
     }
+    CheckAnimators(world_->FindObjectsOfType<engine::Animator>(true));
+    CheckPhysics(world_->FindObjectsOfType<engine::Rigidbody>(true), world_->FindObjectsOfType<engine::Collider>(true));
     CheckManagers();
     CheckUi();
     CheckLooks();
     for (size_t i = 0; i < levels_.size(); ++i) CheckLevel(static_cast<int>(i), *levels_[i]);
     report_.levelCount = static_cast<int>(levels_.size());
+    ReportLoggedContentFaults(capture);
+}
 
-    // Warnings the loader logged about content (unknown sprite names and the like).
-    for (auto& line : capture.Lines())
-        if (line.level != engine::LogLevel::Info && line.text.find(".json") != std::string::npos)
-            Problem("", "", line.text);
-    world_.reset();
-    engine::log::SetQuiet(wasQuiet);
-    return report_;
+// Warnings the loaders logged about content (unknown sprite names and the like). The sound
+// recipes' own lines are reported by CheckSounds already.
+void Validator::ReportLoggedContentFaults(const engine::LogCapture& capture) {
+    const auto& lines = capture.Lines();
+    for (size_t i = loggedFrom_; i < lines.size(); ++i)
+        if (lines[i].level != engine::LogLevel::Info && lines[i].text.find(".json") != std::string::npos &&
+            lines[i].text.rfind("Synth recipe ", 0) != 0)
+            Problem("", "", lines[i].text);
+}
+
+// --- Files read on their own: settings, materials, sounds, animation --------------------------
+
+void Validator::CheckSettings() {
+    engine::ResourceStore& store = world_->resources();
+    const std::string keyFile = QUORIX::kEncryptionSettingsFile;
+    bool keyFileSeen = false;
+    int gameSettings = 0;
+    for (auto& n : store.List("settings", ".json")) {
+        std::string rel = "settings/" + n + ".json";
+        std::string err;
+        json j;
+        if (!store.ReadJson(rel, j, err)) {
+            LoaderMessage(err);
+            if (rel == keyFile) keyFileSeen = true;
+            continue;
+        }
+        if (rel == keyFile) {
+            keyFileSeen = true;
+            std::string key, why;
+            if (!QUORIX::ReadEncryptionSettings(contentDir_, key, why)) Problem(rel, "", why);
+            continue;
+        }
+        auto type = j.is_object() ? j.find("type") : j.end();
+        if (!j.is_object() || type == j.end()) {
+            Problem(rel, "", "a settings asset needs \"type\": the name of its settings type (\"" +
+                                 std::string(QUORIX::GameSettings::kAssetType) + "\")");
+            continue;
+        }
+        if (!type->is_string()) {
+            Problem(rel, "/type", "expected the name of a settings type (a string), found " + std::string(type->type_name()));
+            continue;
+        }
+        if (type->get_ref<const std::string&>() != QUORIX::GameSettings::kAssetType) {
+            Problem(rel, "/type", "unknown settings type \"" + type->get<std::string>() + "\" (expected \"" +
+                                      std::string(QUORIX::GameSettings::kAssetType) + "\")");
+            continue;
+        }
+        ++gameSettings;
+        // The asset reports its faults as warnings and keeps its defaults; here each is a problem.
+        engine::LogCapture lines;
+        QUORIX::GameSettings asset;
+        asset.LoadFrom(j, store.Resolve(rel));
+        for (auto& line : lines.Lines())
+            if (line.level != engine::LogLevel::Info) Problem(rel, "", line.text);
+    }
+    if (!keyFileSeen) Problem(keyFile, "", "missing: the cipher key of the encrypted preferences lives here");
+    if (gameSettings == 0)
+        Problem("settings", "", "no settings asset of type \"" + std::string(QUORIX::GameSettings::kAssetType) +
+                                    "\": the game would run on default settings");
+    else if (gameSettings > 1)
+        Problem("settings", "", "more than one settings asset of type \"" +
+                                    std::string(QUORIX::GameSettings::kAssetType) + "\": only the first is used");
+}
+
+void Validator::CheckMaterials() {
+    engine::ResourceStore& store = world_->resources();
+    std::string err;
+    json all;
+    if (!store.ReadJson("materials.json", all, err)) {
+        LoaderMessage(err);
+        return;
+    }
+    if (!all.is_object()) {
+        Problem("materials.json", "", "expected an object of materials by name, found " + std::string(all.type_name()));
+        return;
+    }
+    for (auto& [name, value] : all.items()) {
+        std::string why;
+        if (!store.Get(engine::Material::kKind, name, why)) LoaderMessage(why);
+    }
+}
+
+void Validator::CheckSounds() {
+    engine::RecipeSet set = engine::LoadRecipeFolder(world_->resources().Resolve("audio"));
+    for (auto& e : set.errors) Problem(Relative(e.file), e.pointer, e.message);
+}
+
+// A file of content/animation holding nothing but "clips" is a clip table; the others are
+// animator controllers.
+bool IsClipTable(const std::string& text) {
+    json j;
+    engine::JsonTextError fault;
+    if (!engine::ParseJsonText(text, j, fault) || !j.is_object() || !j.contains("clips")) return false;
+    for (auto& [k, v] : j.items())
+        if (k != "clips" && k != "comment") return false;
+    return true;
+}
+
+void Validator::CheckAnimationFiles() {
+    engine::ResourceStore& store = world_->resources();
+    for (auto& n : store.List("animation", ".json")) {
+        std::string rel = "animation/" + n + ".json", text, err;
+        if (!store.ReadText(rel, text, err)) {
+            Problem(rel, "", err);
+            continue;
+        }
+        std::vector<std::string> lines;
+        if (IsClipTable(text)) {
+            lines = engine::ParseClipTable(text, store.Resolve(rel)).errors;
+        } else {
+            engine::AnimatorControllerLoad load = engine::ParseAnimatorController(text, store.Resolve(rel));
+            lines = load.errors;
+            lines.insert(lines.end(), load.warnings.begin(), load.warnings.end());
+            if (load.Ok()) controllers_.insert(n);
+        }
+        for (auto& line : lines) LoaderMessage(line);
+    }
+}
+
+// Every body and collider is one the physics takes (finite, within its range, a usable shape).
+void Validator::CheckPhysics(const std::vector<engine::Rigidbody*>& bodies, const std::vector<engine::Collider*>& colliders) {
+    auto& physics = engine::PhysicsSystem::Of(*world_);
+    for (engine::Rigidbody* rb : bodies)
+        if (std::string fault = engine::PhysicsSystem::BodyFault(*rb); !fault.empty())
+            Problem(*rb, "the physics would refuse this Rigidbody: " + fault);
+    for (engine::Collider* c : colliders)
+        if (std::string fault = physics.ColliderFault(*c); !fault.empty())
+            Problem(*c, "the physics would refuse this collider: " + fault);
+}
+
+// Every animator names a controller file that loads (the game would run it without states).
+void Validator::CheckAnimators(const std::vector<engine::Animator*>& animators) {
+    for (engine::Animator* a : animators) {
+        const std::string& name = a->controller;
+        std::string rel = "animation/" + name + ".json";
+        if (name.empty()) {
+            Problem(*a, "Animator.controller is not set");
+        } else if (!std::filesystem::is_regular_file(world_->resources().Resolve(rel))) {
+            Problem(*a, "Animator.controller \"" + name + "\" names " + rel + ", which does not exist");
+        } else if (!controllers_.count(name)) {
+            Problem(*a, "Animator.controller \"" + name + "\": " + rel + " does not load as an animator controller");
+        }
+    }
 }
 
 void Validator::CheckTemplates() {
     auto names = world_->resources().List("templates", ".json");
     report_.templateCount = static_cast<int>(names.size());
+    std::vector<std::pair<std::string, std::string>> failures;
     for (auto& n : names) {
         std::string err;
-        if (!world_->TemplatePrototype(n, err)) {
-            std::stringstream ss(err);
-            std::string line;
-            while (std::getline(ss, line))
-                if (!line.empty()) LoaderMessage(line);
+        if (GameObject* proto = world_->TemplatePrototype(n, err)) {
+            CheckAnimators(proto->GetComponentsInChildren<engine::Animator>(true));
+            CheckPhysics(proto->GetComponentsInChildren<engine::Rigidbody>(true),
+                         proto->GetComponentsInChildren<engine::Collider>(true));
+        } else {
+            brokenTemplates_.insert(n);
+            failures.emplace_back(n, err);
         }
+    }
+    for (auto& [name, err] : failures) {
+        std::stringstream ss(err);
+        std::string line;
+        while (std::getline(ss, line))
+            if (!line.empty()) LoaderMessage(line, name);
     }
 }
 

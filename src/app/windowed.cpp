@@ -13,7 +13,8 @@
 #include <filesystem>
 #include <functional>
 #include <iostream>
-#include <thread>
+#include <memory>
+#include <optional>
 #include <vector>
 
 #include "app/build_info.h"
@@ -25,6 +26,7 @@
 #include "app/window_input.h"
 #include "flow/GameManager.h"
 #include "platform/base/log.h"
+#include "platform/prefs/storage.h"
 #include "platform/input/input_axes.h"
 #include "platform/present/scene_view.h"
 #include "platform/render/procedural_textures.h"
@@ -35,6 +37,8 @@
 #include "platform/ui/event_system.h"
 #include "platform/ui/ui.h"
 #include "platform/window/frame_pacer.h"
+#include "platform/window/frame_loop.h"
+#include "platform/window/page.h"
 #include "platform/window/window.h"
 
 using namespace engine;
@@ -232,66 +236,165 @@ int RunBenchFrames(const Options& o, const char* argv0) {
     return 0;
 }
 
+// The game in a window (or the page's canvas): one object that the frame loop calls once per
+// frame, so the desktop's loop and the browser's animation frames run the same code. On a page
+// the attempts are always tracked, for window.havoc.report().
+class WindowedGame {
+public:
+    // False when the game is not to run a frame loop; `exitCode` says how it ended.
+    bool Start(const Options& o, const char* argv0, int& exitCode) {
+        if (int rc = OpenWindow(o, win_, false)) {
+            exitCode = rc;
+            page::ShowMessage("Gallery Havoc cannot start here: " + win_.Error());
+            return false;
+        }
+        if (win_.IsHeadless()) {
+            // No display: play on without a window (the warning was given by the window).
+            exitCode = RunHeadless(o, argv0);
+            return false;
+        }
+        // The HUD needs the UI toolkit's types declared before the scene loads.
+        RegisterUiTypes();
+        pump_ = [this] {
+            input_.BeginFrame(*world_, win_.DrawableSize());
+            for (const WindowEvent& e : win_.PollEvents()) input_.Handle(*world_, e);
+        };
+        // With the bot, a replay or a report the attempts are played and reported as headless ones.
+        world_ = StartGame(o, argv0, WantsAttempts(o) || FramesDrivenByHost(), &win_, pump_, play_, plain_);
+        if (!world_) {
+            exitCode = 1;
+            return false;
+        }
+        if (!view_.Init(&win_)) {
+            std::cerr << "havoc: " << view_.device().Error() << "\n";
+            page::ShowMessage("Gallery Havoc cannot draw here: " + view_.device().Error());
+            Stop();
+            exitCode = 1;
+            return false;
+        }
+        page::SetReportSource([this] { return ReportLines(); });
+        page::SetStateSource([this] { return StateJson(); });
+        pacer_.emplace(win_.Gl().vsync, win_.Gl().refreshHz);
+        last_ = Clock::now();
+        return true;
+    }
+
+    // One frame: input, the step(s), the drawing. False once the game is over.
+    bool Frame() {
+        World& w = *world_;
+        if (win_.QuitRequested() || w.QuitRequested()) return false;
+        auto frameStart = Clock::now();
+        int loads = w.SceneLoadCount();
+        // Game time never jumps by more than a tenth of a second, real time by a quarter (a
+        // process that was stopped for an hour does not fast-forward its timers).
+        float real = std::chrono::duration<float>(frameStart - last_).count();
+        last_ = frameStart;
+        float step = std::min(static_cast<float>(pacer_->FrameTime(real)), 0.1f), realStep = std::min(real, 0.25f);
+        if (play_ && !over_) {
+            if (play_->Scripted() && FramesDrivenByHost()) {
+                // The browser's frames come at its own rate: the bot's fixed steps, as many as
+                // the real time holds, keep it at real time down to 9 frames a second.
+                debt_ = std::min(debt_ + double(real), kMaxSteps * kStep);
+                for (int i = 0; i < kMaxSteps && debt_ + 1e-9 >= kStep && !over_; ++i) {
+                    debt_ -= kStep;
+                    over_ = !play_->StepFrame();
+                }
+            } else {
+                over_ = !play_->StepFrame(step, realStep);
+            }
+            // A finished run ends the program on the desktop; a page stays on its last frame.
+            if (over_ && !FramesDrivenByHost()) return false;
+        } else if (play_) {
+            win_.PollEvents();  // the run is over: the page shows its last frame
+        } else {
+            pump_();
+            w.Step(step, realStep);
+        }
+        if (win_.IsMinimised()) {
+            // Nothing to show: wait for the window to come back (the game is paused). A hidden
+            // page gets no frames at all until it is shown again.
+            if (!FramesDrivenByHost()) win_.WaitEvents(100);
+            return true;
+        }
+        view_.Draw(w, &InputAxesInstance().Joystick());
+        win_.SwapBuffers();
+        double workMs = std::chrono::duration<double, std::milli>(Clock::now() - frameStart).count();
+        bool switched = w.SceneLoadCount() != loads;
+        page::FrameDrawn(workMs, switched);
+        if (switched) {
+            char text[96];
+            std::snprintf(text, sizeof text, "Level switch: the next level's first frame drawn in %.1f ms", workMs);
+            engine::log::Info(text);
+        }
+        PaceFrame(pacer_->SleepAfter(std::chrono::duration<double>(Clock::now() - frameStart).count(),
+                                     w.time().targetFrameRate));
+        return true;
+    }
+
+    int Stop() {
+        if (stopped_) return 0;
+        stopped_ = true;
+        page::SetReportSource(nullptr);
+        page::SetStateSource(nullptr);
+        view_.Shutdown();
+        // A run with the bot or a report ends with 1 when an output could not be written.
+        if (play_) return play_->Finish();
+        plain_.Stop();
+        return 0;
+    }
+
+private:
+    static constexpr double kStep = 1.0 / 90.0;
+    static constexpr int kMaxSteps = 10;
+
+    // The attempts so far, the one being played included as a report written now would have it.
+    std::string ReportLines() {
+        if (!play_) return {};
+        std::vector<AttemptReport> all = play_->reports();
+        if (!over_)
+            if (auto open = play_->OpenReport()) all.push_back(*open);
+        std::string out;
+        for (const AttemptReport& r : all) out += r.ToJsonLine() + "\n";
+        return out;
+    }
+
+    std::string StateJson() {
+        World& w = *world_;
+        GameManager* gm = GameManager::Instance();
+        auto flag = [](bool b) { return b ? "true" : "false"; };
+        std::string s = "{\"level_number\":" + std::to_string(gm ? gm->levelCounter : 0);
+        s += std::string(",\"started\":") + flag(gm && gm->isGameStart);
+        s += std::string(",\"won\":") + flag(gm && gm->isLevelComplete);
+        s += std::string(",\"lost\":") + flag(gm && (gm->isGameOver || gm->isPlayerCatch));
+        s += std::string(",\"paused\":") + flag(WindowInput::Paused(w));
+        s += std::string(",\"autoplay_done\":") + flag(play_ && play_->Scripted() && over_);
+        s += ",\"scene_loads\":" + std::to_string(w.SceneLoadCount());
+        s += std::string(",\"saving\":") + flag(storage::Pending());
+        s += "}";
+        return s;
+    }
+
+    Window win_;
+    WindowInput input_;
+    std::function<void()> pump_;
+    World* world_ = nullptr;
+    std::unique_ptr<PlaySession> play_;
+    Session plain_;
+    SceneView view_;
+    double debt_ = 0;
+    bool over_ = false;
+    bool stopped_ = false;
+    Clock::time_point last_;
+    std::optional<FramePacer> pacer_;
+};
+
 }  // namespace
 
 int RunWindowed(const Options& o, const char* argv0) {
     if (!o.screenshot.empty()) return RunScreenshot(o, argv0);
     if (o.benchFrames > 0) return RunBenchFrames(o, argv0);
-    Window win;
-    if (int rc = OpenWindow(o, win, false)) return rc;
-    if (win.IsHeadless()) {
-        // No display: play on without a window (the warning was given by the window).
-        return RunHeadless(o, argv0);
-    }
-    // The HUD needs the UI toolkit's types declared before the scene loads.
-    RegisterUiTypes();
-    WindowInput input;
-    World* world = nullptr;
-    auto pump = [&] {
-        input.BeginFrame(*world, win.DrawableSize());
-        for (const WindowEvent& e : win.PollEvents()) input.Handle(*world, e);
-    };
-    // With the bot, a replay or a report the attempts are played and reported as headless ones.
-    std::unique_ptr<PlaySession> play;
-    Session plain;
-    world = StartGame(o, argv0, WantsAttempts(o), &win, pump, play, plain);
-    if (!world) return 1;
-    World& w = *world;
-    SceneView view;
-    if (!view.Init(&win)) {
-        std::cerr << "havoc: " << view.device().Error() << "\n";
-        if (play) play->Stop();
-        else plain.Stop();
-        return 1;
-    }
-    FramePacer pacer(win.Gl().vsync, win.Gl().refreshHz);
-    auto last = Clock::now();
-    while (!win.QuitRequested() && !w.QuitRequested()) {
-        auto frameStart = Clock::now();
-        // Game time never jumps by more than a tenth of a second, real time by a quarter (a
-        // process that was stopped for an hour does not fast-forward its timers).
-        float real = std::chrono::duration<float>(frameStart - last).count();
-        last = frameStart;
-        float step = std::min(static_cast<float>(pacer.FrameTime(real)), 0.1f), realStep = std::min(real, 0.25f);
-        if (play) {
-            if (!play->StepFrame(step, realStep)) break;
-        } else {
-            pump();
-            w.Step(step, realStep);
-        }
-        if (win.IsMinimised()) {
-            // Nothing to show: wait for the window to come back (the game is paused).
-            win.WaitEvents(100);
-            continue;
-        }
-        view.Draw(w, &InputAxesInstance().Joystick());
-        win.SwapBuffers();
-        double wait = pacer.SleepAfter(std::chrono::duration<double>(Clock::now() - frameStart).count(),
-                                       w.time().targetFrameRate);
-        if (wait > 0) std::this_thread::sleep_for(std::chrono::duration<double>(wait));
-    }
-    view.Shutdown();
-    if (play) return play->Finish();
-    plain.Stop();
-    return 0;
+    auto game = std::make_shared<WindowedGame>();
+    int exitCode = 0;
+    if (!game->Start(o, argv0, exitCode)) return exitCode;
+    return RunFrameLoop([game] { return game->Frame(); }, [game] { return game->Stop(); });
 }

@@ -7,6 +7,7 @@
 #include "platform/core/field_codec.h"
 #include "platform/core/world.h"
 #include "platform/crypto/crypto.h"
+#include "platform/json/json_text.h"
 #include "platform/scene/services.h"
 
 namespace engine {
@@ -99,7 +100,13 @@ void ReadField(const nlohmann::json& json, const char* key, F& field, engine::Lo
     if (it == json.end()) return;
     engine::LoadContext::Scope scope(ctx, key);
     F value = field;
-    if (engine::FieldCodec<F>::Read(*it, value, ctx)) field = std::move(value);
+    bool ok = false;
+    try {
+        ok = engine::FieldCodec<F>::Read(*it, value, ctx);
+    } catch (const nlohmann::json::exception& e) {
+        ok = ctx.Error("expected " + engine::FieldCodec<F>::TypeName() + " (" + engine::JsonLibraryMessage(e) + ")");
+    }
+    if (ok) field = std::move(value);
     else if (!ctx.errors.empty()) ctx.errors.back() += " (the default is kept)";
 }
 

@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -19,6 +20,7 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -38,6 +40,39 @@ public:
 namespace detail {
 inline constexpr const char* kDuplicateKeyMessage = "An element with the same key already exists in the dictionary.";
 inline constexpr const char* kMissingKeyMessage = "The given key was not present in the dictionary.";
+
+template <typename T>
+struct IsVector : std::false_type {};
+template <typename U, typename A>
+struct IsVector<std::vector<U, A>> : std::true_type {};
+
+// Whether a saved value reads as a T without being bent: a bool for bool, a whole number within
+// the range for an integer type, a number within the range for a floating type, an array of
+// such for a vector. Other types are left to the JSON library's own checks (which throw).
+template <typename T>
+bool FitsSaved(const nlohmann::json& j) {
+    if constexpr (std::is_same_v<T, bool>) {
+        return j.is_boolean();
+    } else if constexpr (std::is_integral_v<T>) {
+        constexpr auto lo = static_cast<std::int64_t>(std::numeric_limits<T>::min());
+        constexpr auto hi = static_cast<std::uint64_t>(std::numeric_limits<T>::max());
+        if (j.is_number_unsigned()) return j.template get<std::uint64_t>() <= hi;
+        if (!j.is_number_integer()) return false;
+        const auto v = j.template get<std::int64_t>();
+        return v >= lo && (v < 0 || static_cast<std::uint64_t>(v) <= hi);
+    } else if constexpr (std::is_floating_point_v<T>) {
+        if (!j.is_number()) return false;
+        const double d = j.template get<double>();
+        return std::isfinite(d) && std::fabs(d) <= static_cast<double>(std::numeric_limits<T>::max());
+    } else if constexpr (IsVector<T>::value) {
+        if (!j.is_array()) return false;
+        for (const auto& e : j)
+            if (!FitsSaved<typename T::value_type>(e)) return false;
+        return true;
+    } else {
+        return true;
+    }
+}
 }  // namespace detail
 
 template <typename TKey, typename TValue, typename Hash>
@@ -253,6 +288,8 @@ public:
             auto v = item.find("Value");
             if (k == item.end()) throw std::invalid_argument(where + " has no \"Key\"");
             if (v == item.end()) throw std::invalid_argument(where + " has no \"Value\"");
+            if (!detail::FitsSaved<TKey>(*k)) throw std::invalid_argument(where + ": the \"Key\" is not of the key type");
+            if (!detail::FitsSaved<TValue>(*v)) throw std::invalid_argument(where + ": the \"Value\" is not of the value type");
             try {
                 loaded.emplace_back(k->template get<TKey>(), v->template get<TValue>());
             } catch (const nlohmann::json::exception& e) {

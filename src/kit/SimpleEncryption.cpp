@@ -1,6 +1,7 @@
 #include "kit/SimpleEncryption.h"
 
 #include "platform/base/log.h"
+#include "platform/json/json_text.h"
 
 #include <nlohmann/json.hpp>
 
@@ -127,27 +128,53 @@ bool SimpleEncryption::DecryptBool(std::string_view sourceString) {
     return bytes[0] != 0;
 }
 
-bool LoadEncryptionSettings(const std::string& contentDir) {
-    const std::string path = (contentDir.empty() ? std::string() : contentDir + "/") + kEncryptionSettingsFile;
-    auto fail = [&](const std::string& why) {
-        engine::log::Warning("Encryption settings " + path + ": " + why +
-                             "; encrypted preferences are refused until a key is set");
+std::string EncryptionSettingsPath(const std::string& contentDir) {
+    return (contentDir.empty() ? std::string() : contentDir + "/") + kEncryptionSettingsFile;
+}
+
+bool ParseEncryptionSettings(std::string_view text, std::string& cipherKey, std::string& error) {
+    nlohmann::json j;
+    engine::JsonTextError fault;
+    if (!engine::ParseJsonText(text, j, fault)) {
+        error = "not valid JSON: " + fault.pointer + ": " + fault.message;
         return false;
-    };
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return fail("cannot open the file");
+    }
+    if (!j.is_object()) {
+        error = "expected a JSON object";
+        return false;
+    }
+    auto it = j.find("cipherKey");
+    if (it == j.end()) error = "/cipherKey is missing";
+    else if (!it->is_string()) error = "/cipherKey must be a string";
+    else if (std::string why = CheckKey(it->get_ref<const std::string&>()); !why.empty()) error = "/cipherKey: " + why;
+    else cipherKey = it->get<std::string>();
+    return error.empty();
+}
+
+bool ReadEncryptionSettings(const std::string& contentDir, std::string& cipherKey, std::string& error) {
+    error.clear();
+    std::ifstream in(EncryptionSettingsPath(contentDir), std::ios::binary);
+    if (!in) {
+        error = "cannot open the file";
+        return false;
+    }
     std::stringstream text;
     text << in.rdbuf();
-    if (in.bad()) return fail("cannot read the file");
-    nlohmann::json j = nlohmann::json::parse(text.str(), nullptr, false);
-    if (j.is_discarded()) return fail("not valid JSON");
-    if (!j.is_object()) return fail("expected a JSON object");
-    auto it = j.find("cipherKey");
-    if (it == j.end()) return fail("/cipherKey is missing");
-    if (!it->is_string()) return fail("/cipherKey must be a string");
-    std::string why = CheckKey(it->get_ref<const std::string&>());
-    if (!why.empty()) return fail("/cipherKey: " + why);
-    return SimpleEncryption::SetKey(it->get<std::string>());
+    if (in.bad()) {
+        error = "cannot read the file";
+        return false;
+    }
+    return ParseEncryptionSettings(text.str(), cipherKey, error);
+}
+
+bool LoadEncryptionSettings(const std::string& contentDir) {
+    std::string cipherKey, why;
+    if (!ReadEncryptionSettings(contentDir, cipherKey, why)) {
+        engine::log::Warning("Encryption settings " + EncryptionSettingsPath(contentDir) + ": " + why +
+                             "; encrypted preferences are refused until a key is set");
+        return false;
+    }
+    return SimpleEncryption::SetKey(cipherKey);
 }
 
 }  // namespace QUORIX

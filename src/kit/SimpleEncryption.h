@@ -78,5 +78,10 @@ constexpr const char* kEncryptionSettingsFile = "settings/encryption.json";
 // or one of the wrong length logs one warning naming the file and returns false (the previous
 // key stays; with none, every encrypted read or write throws CryptographicException).
 bool LoadEncryptionSettings(const std::string& contentDir);
+// The same checks without setting the key: false with the reason ("/cipherKey is missing", ...)
+// in `error`. ParseEncryptionSettings reads the file's text.
+bool ReadEncryptionSettings(const std::string& contentDir, std::string& cipherKey, std::string& error);
+bool ParseEncryptionSettings(std::string_view text, std::string& cipherKey, std::string& error);
+std::string EncryptionSettingsPath(const std::string& contentDir);
 
 }  // namespace QUORIX

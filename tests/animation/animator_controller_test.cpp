@@ -87,6 +87,8 @@ const char* kParams = R"("parameters": [ {"name": "F", "type": "float"}, {"name"
 
 std::string With(const char* body) { return std::string("{") + kParams + "," + body + "}"; }
 
+void PrintTo(const BadCase& c, std::ostream* os) { *os << c.label; }
+
 class BadController : public ControllerLoad, public ::testing::WithParamInterface<BadCase> {};
 
 TEST_P(BadController, FailsWithPointerAndLeavesEmptyController) {
@@ -159,6 +161,14 @@ INSTANTIATE_TEST_SUITE_P(
                                                     "events": [ {"time": 0.5, "seconds": 0.5, "operation": "Op"} ]} ]})",
                 "/states/0/events/0/seconds", "not both"},
         BadCase{"clip_zero_length", R"({"clips": [ {"name": "C", "length": 0} ]})", "/clips/0/length", "> 0"},
+        BadCase{"number_overflow", R"({"clips": [ {"name": "C", "length": 1e999} ]})", "/clips/0/length",
+                "the number 1e999 is out of range"},
+        BadCase{"nested_past_the_limit", std::string(100000, '[') + std::string(100000, ']'), "/0/0/0",
+                "nested deeper than 64 levels"},
+        BadCase{"length_beyond_float", R"({"clips": [ {"name": "C", "length": 1e300} ]})", "/clips/0/length",
+                "a clip length in seconds"},
+        BadCase{"int_default_past_32_bits", R"({"parameters": [ {"name": "X", "type": "int", "default": 4294967297} ]})",
+                "/parameters/0/default", "a 32-bit integer"},
         BadCase{"default_state_unknown", R"({"defaultState": "Nope", "states": [ {"name": "A", "clip": "A", "length": 1} ]})",
                 "/defaultState", "the name of a state"},
         BadCase{"blend_over_bool", With(R"("states": [ {"name": "L", "blend": {"parameter": "B",

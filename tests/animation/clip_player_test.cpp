@@ -101,6 +101,8 @@ struct BadTable {
     const char* pointer;
 };
 
+void PrintTo(const BadTable& c, std::ostream* os) { *os << c.label; }
+
 class BadClipTable : public ClipPlayerTest, public ::testing::WithParamInterface<BadTable> {};
 
 TEST_P(BadClipTable, FailsWithPointerAndGivesNoClips) {
@@ -115,8 +117,12 @@ TEST_P(BadClipTable, FailsWithPointerAndGivesNoClips) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BadClipTable,
-    ::testing::Values(BadTable{"syntax", "{\"clips\": [", "/: expected valid JSON"},
+    ::testing::Values(BadTable{"syntax", "{\"clips\": [", "/clips/0: expected valid JSON"},
                       BadTable{"no_clips", "{}", "/clips: expected an array"},
+                      BadTable{"length_overflow", R"({"clips": [ {"name": "A", "length": -1e999} ]})",
+                               "/clips/0/length: expected valid JSON, got the number -1e999 is out of range"},
+                      BadTable{"length_beyond_float", R"({"clips": [ {"name": "A", "length": 1e300} ]})",
+                               "/clips/0/length: expected a length"},
                       BadTable{"root_number", "3", "/: expected an array"},
                       BadTable{"clip_not_object", R"({"clips": [ "Spray 1" ]})", "/clips/0: expected an object"},
                       BadTable{"no_name", R"({"clips": [ {"length": 1} ]})", "/clips/0/name"},

@@ -44,11 +44,16 @@ TEST_F(SceneFiles, BuildsObjectsFieldsAndReferences) {
 }
 
 struct BadScene {
-    const char* name;
-    const char* json;
-    const char* expectPointer;
-    const char* expectText;
+    std::string name;
+    std::string json;
+    std::string expectPointer;
+    std::string expectText;
 };
+
+// An object list holding an array nested 100,000 deep.
+std::string DeepScene() { return R"({"objects": [)" + std::string(100000, '[') + std::string(100000, ']') + "]}"; }
+
+void PrintTo(const BadScene& c, std::ostream* os) { *os << c.name; }
 
 class BadScenes : public SceneFiles, public ::testing::WithParamInterface<BadScene> {};
 
@@ -82,7 +87,20 @@ INSTANTIATE_TEST_SUITE_P(
                  "/objects/1/components/0/peers/0", "has no component reference"},
         BadScene{"bad_vector", R"({"objects": [{"position": [1, 2]}]})", "/objects/0/position", "[x, y, z]"},
         BadScene{"unknown_key", R"({"objects": [{"nmae": "A"}]})", "/objects/0/nmae", "unknown key"},
-        BadScene{"missing_template", R"({"objects": [{"template": "ghost"}]})", "/objects/0/template", "ghost"}),
+        BadScene{"missing_template", R"({"objects": [{"template": "ghost"}]})", "/objects/0/template", "ghost"},
+        BadScene{"number_overflow", R"({"objects": [{"position": [1e999, 0, 0]}]})", "/objects/0/position/0",
+                 "the number 1e999 is out of range"},
+        BadScene{"nested_past_the_limit", DeepScene(), "/objects/0/0/0/0", "nested deeper than 64 levels"},
+        BadScene{"float_beyond_range", R"({"objects": [{"components": [{"type": "Recorder", "speed": 1e300}]}]})",
+                 "/objects/0/components/0/speed", "within the float range"},
+        BadScene{"scale_beyond_range", R"({"objects": [{"scale": -1e39}]})", "/objects/0/scale", "within the float range"},
+        BadScene{"int_beyond_32_bits", R"({"objects": [{"components": [{"type": "Recorder", "numbers": [4294967297]}]}]})",
+                 "/objects/0/components/0/numbers/0", "out of 32-bit range"},
+        BadScene{"unsigned_past_int64", R"({"objects": [{"components": [{"type": "Recorder", "numbers": [18446744073709551611]}]}]})",
+                 "/objects/0/components/0/numbers/0", "out of 32-bit range"},
+        BadScene{"layer_past_32_bits", R"({"objects": [{"layer": 4294967299}]})", "/objects/0/layer", "layer number 0 to 31"},
+        BadScene{"null_type", R"({"objects": [{"components": [{"type": null}]}]})", "/objects/0/components/0",
+                 "a component object with a \"type\""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SceneFiles, TemplatesInstantiateWithOverridesAndCopiesAreIndependent) {

@@ -13,12 +13,12 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <optional>
 #include <ostream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -54,7 +54,6 @@ struct Fault {
     const char* name;
     const char* inject;  // strace's tampering for the call
     bool kills;
-    friend std::ostream& operator<<(std::ostream& os, const Fault& f) { return os << f.name; }
 };
 
 void SeedStore(const std::string& dataDir, Progress p) {
@@ -101,16 +100,51 @@ std::optional<Progress> Stored(const std::string& dataDir) {
     return Progress{*root, *number};
 }
 
+// The integer after "key": on a report line.
+std::optional<int> IntField(const std::string& line, const std::string& key) {
+    auto at = line.find("\"" + key + "\":");
+    if (at == std::string::npos) return std::nullopt;
+    const char* start = line.c_str() + at + key.size() + 3;
+    char* end = nullptr;
+    long value = std::strtol(start, &end, 10);
+    if (end == start) return std::nullopt;
+    return static_cast<int>(value);
+}
+
+// One "PID call(FD</path>, ..." line of strace's output.
+struct TracedCall {
+    std::string pid, call, path;
+};
+std::optional<TracedCall> ParseTracedCall(const std::string& l) {
+    size_t i = 0;
+    while (i < l.size() && std::isdigit(static_cast<unsigned char>(l[i]))) ++i;
+    if (i == 0) return std::nullopt;
+    TracedCall c{l.substr(0, i), {}, {}};
+    while (i < l.size() && std::isspace(static_cast<unsigned char>(l[i]))) ++i;
+    size_t name = i;
+    while (i < l.size() && (std::isalnum(static_cast<unsigned char>(l[i])) || l[i] == '_')) ++i;
+    if (i == name || i >= l.size() || l[i] != '(') return std::nullopt;
+    c.call = l.substr(name, i - name);
+    size_t fd = ++i;
+    while (i < l.size() && std::isdigit(static_cast<unsigned char>(l[i]))) ++i;
+    if (i == fd || i >= l.size() || l[i] != '<') return std::nullopt;
+    auto close = l.find('>', i + 1);
+    if (close == std::string::npos) return std::nullopt;
+    c.path = l.substr(i + 1, close - i - 1);
+    return c;
+}
+
 std::vector<Progress> ReportedAttempts(const std::string& report, int* wins = nullptr) {
     std::vector<Progress> out;
     std::ifstream in(report);
-    static const std::regex line(R"re("level_index":(-?\d+),"level_number":(-?\d+).*"result":"(\w+)")re");
     if (wins) *wins = 0;
     for (std::string l; std::getline(in, l);) {
-        std::smatch m;
-        if (!std::regex_search(l, m, line)) continue;
-        out.push_back({std::stoi(m[1]), std::stoi(m[2])});
-        if (wins && m[3] == "win") ++*wins;
+        auto index = IntField(l, "level_index");
+        auto number = IntField(l, "level_number");
+        auto result = l.find("\"result\":\"");
+        if (!index || !number || result == std::string::npos) continue;
+        out.push_back({*index, *number});
+        if (wins && l.compare(result + 10, 4, "win\"") == 0) ++*wins;
     }
     return out;
 }
@@ -185,17 +219,16 @@ Plan Discover(const Campaign& campaign, const std::string& root) {
 
     // "PID call(FD</path>, ..." lines; the n-th call of its kind in the game's main thread.
     std::ifstream in(trace);
-    static const std::regex call(R"(^(\d+)\s+(\w+)\((\d+)<([^>]*)>)");
     std::map<std::string, int> seen;
     std::string mainPid;
     for (std::string l; std::getline(in, l);) {
-        std::smatch m;
-        if (!std::regex_search(l, m, call)) continue;
-        if (mainPid.empty()) mainPid = m[1];
-        if (m[1] != mainPid) continue;
-        int nth = ++seen[m[2]];
-        std::string file = m[4];
-        if (file.rfind(data, 0) == 0) plan.points.push_back({m[2], nth, file.substr(data.size())});
+        auto m = ParseTracedCall(l);
+        if (!m) continue;
+        if (mainPid.empty()) mainPid = m->pid;
+        if (m->pid != mainPid) continue;
+        int nth = ++seen[m->call];
+        const std::string& file = m->path;
+        if (file.rfind(data, 0) == 0) plan.points.push_back({m->call, nth, file.substr(data.size())});
     }
     return plan;
 }

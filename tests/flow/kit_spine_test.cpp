@@ -94,6 +94,48 @@ TEST(Singletons, SettingsAssetsAreFoundOnceCreatedWhenMissingAndRefusedAfterQuit
     QUORIX::SingletonScriptable::ResetQuittingForTests();
 }
 
+// A settings file beside the asset that the game cannot use: skipped with a warning naming it,
+// and the asset is still found.
+struct BadSettingsFile {
+    std::string name;
+    std::string text;
+    std::string warning;  // part of the warning
+};
+
+void PrintTo(const BadSettingsFile& c, std::ostream* os) { *os << c.name; }
+
+class BadSettingsFiles : public ::testing::TestWithParam<BadSettingsFile> {};
+
+TEST_P(BadSettingsFiles, AreSkippedWithAWarningNamingTheFile) {
+    havoc_test::TempDir content;
+    content.Write("settings/a_bad.json", GetParam().text);
+    content.Write("settings/b_good.json", R"({"type": "TestAsset", "value": 42})");
+    havoc_test::TestWorld w(content.str());
+    QUORIX::SingletonScriptableT<TestAsset>::ResetForTests();
+    QUORIX::SingletonScriptable::ResetQuittingForTests();
+    LogCapture cap;
+    TestAsset* a = QUORIX::SingletonScriptableT<TestAsset>::Instance();
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->value, 42);
+    bool warned = false;
+    for (auto& line : cap.Lines())
+        warned = warned || (line.level == LogLevel::Warning && line.text.find("settings/a_bad.json") != std::string::npos &&
+                            line.text.find(GetParam().warning) != std::string::npos);
+    EXPECT_TRUE(warned);
+    QUORIX::SingletonScriptableT<TestAsset>::ResetForTests();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadSettingsFiles,
+    ::testing::Values(BadSettingsFile{"type_a_number", R"({"type": 7})", "/type: expected the name of a settings type"},
+                      BadSettingsFile{"type_null", R"({"type": null})", "/type: expected the name of a settings type"},
+                      BadSettingsFile{"type_an_array", R"({"type": ["TestAsset"]})", "found array"},
+                      BadSettingsFile{"number_overflow", R"({"type": "TestAsset", "value": 1e999})",
+                                      "/value: the number 1e999 is out of range"},
+                      BadSettingsFile{"nested_too_deep", std::string(100000, '[') + std::string(100000, ']'),
+                                      "nested deeper than 64 levels"}),
+    [](const auto& info) { return info.param.name; });
+
 TEST(Helpers, DigitCountRandomRangesAndArrays) {
     const std::pair<int, int> digits[] = {{0, 0}, {9, 1}, {10, 2}, {-123, 3}, {INT_MIN, 10}, {INT_MAX, 10}};
     for (auto [v, n] : digits) EXPECT_EQ(Helper::DigitCount(v), n) << v;

@@ -7,6 +7,7 @@
 #include "exit/Lift.h"
 #include "exit/MainCamera.h"
 #include "flow/GameManager.h"
+#include "app/input_timeline.h"
 #include "game_run.h"
 #include "player/Player.h"
 
@@ -72,6 +73,69 @@ TEST(Replay, MalformedTimelinesAreRefused) {
     }
 }
 
+// A timeline the reader refuses names the file and the field; it never aborts the game nor hands
+// a replay a header it cannot run.
+struct BadTimeline {
+    std::string name;
+    std::string change;  // replaces "@" in a good timeline
+    std::string expect;  // part of the message
+};
+
+void PrintTo(const BadTimeline& c, std::ostream* os) { *os << c.name; }
+
+const std::string kGoodTimeline = R"({"format": "havoc-input", "version": 1, "seed": 7, "attempts": 2,
+    "level_index": 3, "max_seconds": 30, "autoplay": "win", "frames": 40,
+    "axes": [[0, 0.5, -0.5], [20, 0, 1]], "taps": [[1, "down", 0, 270, 480], [2, "up", 0, 270, 480]], @})";
+
+class BadTimelines : public ::testing::TestWithParam<BadTimeline> {};
+
+TEST_P(BadTimelines, AreRefusedNamingTheFileAndTheField) {
+    std::string text = kGoodTimeline;
+    text.replace(text.find('@'), 1, GetParam().change);
+    InputTimeline t;
+    std::string error;
+    EXPECT_FALSE(t.Parse(text, "rec/input.json", error));
+    EXPECT_EQ(error.rfind("rec/input.json: ", 0), 0u) << error;
+    EXPECT_NE(error.find(GetParam().expect), std::string::npos) << error;
+}
+
+TEST(Timeline, TheGoodOneReadsBack) {
+    std::string text = kGoodTimeline;
+    text.replace(text.find('@'), 1, R"("comment": "")");
+    InputTimeline t;
+    std::string error;
+    ASSERT_TRUE(t.Parse(text, "rec/input.json", error)) << error;
+    EXPECT_EQ(t.header().seed, 7u);
+    EXPECT_EQ(t.header().attempts, 2);
+    EXPECT_EQ(t.header().levelIndex, 3);
+    EXPECT_EQ(t.frameCount(), 40);
+    EXPECT_FLOAT_EQ(t.At(25).vertical, 1.0f);
+    ASSERT_EQ(t.At(2).pointers.size(), 1u);
+    EXPECT_EQ(t.At(2).pointers[0].phase, engine::PointerPhase::Up);
+}
+
+// Later keys replace earlier ones, so each case overrides one field of the good timeline.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadTimelines,
+    ::testing::Values(
+        BadTimeline{"format_not_text", R"("format": 5)", "not an input timeline"},
+        BadTimeline{"version_as_text", R"("version": "1")", "unsupported version"},
+        BadTimeline{"seed_negative", R"("seed": -1)", "/seed"},
+        BadTimeline{"attempts_past_an_int", R"("attempts": 1e300)", "/attempts"},
+        BadTimeline{"attempts_zero", R"("attempts": 0)", "/attempts"},
+        BadTimeline{"level_index_negative", R"("level_index": -2)", "/level_index"},
+        BadTimeline{"max_seconds_negative", R"("max_seconds": -5)", "/max_seconds"},
+        BadTimeline{"autoplay_unknown", R"("autoplay": "draw")", "/autoplay"},
+        BadTimeline{"frames_past_an_int", R"("frames": 1e300)", "/frames"},
+        BadTimeline{"axis_frame_past_an_int", R"("axes": [[1e300, 0, 0]])", "/axes/0: axes entries are not in frame order"},
+        BadTimeline{"axis_beyond_the_stick", R"("axes": [[0, 1e30, 0]])", "/axes/0: an axis value"},
+        BadTimeline{"tap_phase_a_number", R"("taps": [[1, 5, 0, 1, 2]])", "/taps/0: unknown pointer phase 5"},
+        BadTimeline{"tap_position_text", R"("taps": [[1, "down", 0, "x", 2]])", "/taps/0: a tap needs"},
+        BadTimeline{"number_overflow", R"("max_seconds": 1e999)", "/max_seconds: the number 1e999 is out of range"},
+        BadTimeline{"nested_too_deep", R"("axes": )" + std::string(100000, '[') + std::string(100000, ']'),
+                    "nested deeper than 64 levels"}),
+    [](const auto& info) { return info.param.name; });
+
 TEST(Attempts, TheTimeCapEndsAnAttemptAsATimeout) {
     havoc_test::TempDir tmp;
     Options o = gametest::BaseOptions(tmp);
@@ -121,6 +185,12 @@ TEST(Attempts, ReportLinesCarryEveryFieldAndReadBack) {
     EXPECT_EQ(old->input, "none");
     EXPECT_FALSE(AttemptReport::FromJsonLine("{\"level_index\": 1}"));
     EXPECT_FALSE(AttemptReport::FromJsonLine("nonsense"));
+    // A number its field cannot hold reads as no report, not as a bent number.
+    for (const char* bad : {R"("money":1e300)", R"("frames":-1.5)", R"("level_index":4294967296)"}) {
+        std::string edited = line;
+        edited.insert(edited.size() - 1, std::string(",") + bad);
+        EXPECT_FALSE(AttemptReport::FromJsonLine(edited)) << edited;
+    }
 }
 
 TEST(Attempts, TheReportNamesWhoSteeredAndHowFarThePlayerWalked) {

@@ -34,6 +34,15 @@ struct BrokenContent {
         change(j);
         std::ofstream(path) << j.dump(1);
     }
+    // Edits the text itself, for what no JSON library writes (1e999, nesting 100,000 deep).
+    void EditText(const std::string& rel, const std::function<void(std::string&)>& change) {
+        std::string path = dir + "/" + rel;
+        std::stringstream text;
+        text << std::ifstream(path).rdbuf();
+        std::string s = text.str();
+        change(s);
+        std::ofstream(path, std::ios::trunc) << s;
+    }
 };
 
 json& Named(json& list, const std::string& name) {
@@ -54,6 +63,20 @@ struct Case {
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
+// The report holds a problem of `file` (or of the template it names) whose object path and
+// message hold the given parts.
+void ExpectProblem(const ValidationReport& r, const std::string& file, const std::string& path, const std::string& message) {
+    bool found = false;
+    std::string all;
+    for (auto& p : r.problems) {
+        all += p.ToString() + "\n";
+        if ((p.file == file || p.templateFile == file) && p.objectPath.find(path) != std::string::npos &&
+            p.message.find(message) != std::string::npos)
+            found = true;
+    }
+    EXPECT_TRUE(found) << "expected " << file << ": ..." << path << "...: ..." << message << "...\ngot:\n" << all;
+}
+
 class BrokenFixture : public ::testing::TestWithParam<Case> {};
 
 TEST_P(BrokenFixture, IsReportedWithFileAndObjectPath) {
@@ -62,17 +85,7 @@ TEST_P(BrokenFixture, IsReportedWithFileAndObjectPath) {
     content.Edit(c.file, c.change);
     ValidationReport r = ValidateContent(content.dir);
     ASSERT_FALSE(r.ok());
-    bool found = false;
-    std::string all;
-    for (auto& p : r.problems) {
-        all += p.ToString() + "\n";
-        if ((p.file == c.expectFile || p.templateFile == c.expectFile) && p.objectPath.find(c.expectPath) != std::string::npos &&
-            p.message.find(c.expectMessage) != std::string::npos)
-            found = true;
-    }
-    EXPECT_TRUE(found) << "expected " << c.expectFile << ": ..." << c.expectPath << "...: ..." << c.expectMessage
-                       << "...\ngot:\n"
-                       << all;
+    ExpectProblem(r, c.expectFile, c.expectPath, c.expectMessage);
 }
 
 const std::vector<Case> kCases = {
@@ -157,10 +170,94 @@ const std::vector<Case> kCases = {
          walk(t);
      },
      "templates/ui_canvas.json", "RetryButton", "OnRestart"},
+    // The physics takes no body or shape beyond 1000 km, nor a shape over 10 km.
+    {"collider_centre_far_off", "templates/guard.json", [](json& t) { t["components"][2]["center"][0] = 1e30; },
+     "templates/guard.json", "Guard", "the physics would refuse this collider: local position must be finite"},
+    {"exhibit_piece_far_off", "templates/exhibit_statue.json",
+     [](json& t) { t["children"][1]["children"][15]["position"][2] = 1e30; }, "templates/exhibit_statue.json", "P15",
+     "the physics would refuse this collider: position must be finite"},
+    {"floor_too_large", "scenes/game.json", [](json& s) { Named(Level(s, 0)["children"], "Floor")["scale"][0] = 1e5; },
+     "scenes/game.json", "Level 1 - First Heist/Floor", "the physics would refuse this collider: box half extents"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Content, BrokenFixture, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case>& i) { return i.param.name; });
+
+// Content that used to abort the loaders or slip through validate: each is reported with its file.
+struct TextCase {
+    std::string name;
+    std::string file;  // content file to edit
+    std::function<void(std::string&)> change;
+    std::string expectFile;
+    std::string expectPath;
+    std::string expectMessage;
+};
+
+void PrintTo(const TextCase& c, std::ostream* os) { *os << c.name; }
+
+// Replaces the first `from` (which must be there) by `to`.
+std::function<void(std::string&)> Replace(std::string from, std::string to) {
+    return [from, to](std::string& s) {
+        size_t at = s.find(from);
+        if (at == std::string::npos) throw std::runtime_error("no \"" + from + "\" in the file");
+        s.replace(at, from.size(), to);
+    };
+}
+std::function<void(std::string&)> Whole(std::string text) {
+    return [text](std::string& s) { s = text; };
+}
+const std::string kDeep = std::string(100000, '[') + std::string(100000, ']');
+
+class HostileContent : public ::testing::TestWithParam<TextCase> {};
+
+TEST_P(HostileContent, IsReportedNotFatal) {
+    const TextCase& c = GetParam();
+    BrokenContent content;
+    content.EditText(c.file, c.change);
+    ValidationReport r = ValidateContent(content.dir);
+    ASSERT_FALSE(r.ok()) << "validate passed " << c.file << " after the edit";
+    ExpectProblem(r, c.expectFile, c.expectPath, c.expectMessage);
+}
+
+const std::vector<TextCase> kTextCases = {
+    {"missing_template", "scenes/game.json", Replace("\"template\": \"guard\"", "\"template\": \"ghost\""),
+     "scenes/game.json", "Guard1", "template \"ghost\" could not be loaded"},
+    {"null_component_type", "scenes/game.json", Replace("\"type\": \"GameManager\"", "\"type\": null"),
+     "scenes/game.json", "/objects/", "expected a component object with a \"type\""},
+    {"number_overflow_in_the_scene", "scenes/game.json", Replace("\"position\": [", "\"position\": [1e999, "),
+     "scenes/game.json", "position/0", "the number 1e999 is out of range"},
+    {"number_overflow_in_a_template", "templates/guard.json", Replace("\"hitDistance\": ", "\"hitDistance\": -1e999, \"x\": "),
+     "templates/guard.json", "hitDistance", "out of range"},
+    {"number_overflow_in_the_materials", "materials.json", Replace("0.93", "1e999"), "materials.json", "/Floor/_BaseColor/0",
+     "out of range"},
+    {"number_overflow_in_a_controller", "animation/character.json", Replace("\"default\": 0", "\"default\": 1e999"),
+     "animation/character.json", "/parameters/0/default", "out of range"},
+    {"number_overflow_in_a_sound_recipe", "audio/impacts.json", Replace("\"gain\": ", "\"gain\": 1e999, \"x\": "),
+     "audio/impacts.json", "/gain", "out of range"},
+    {"number_overflow_in_the_settings", "settings/game_settings.json", Replace("120000", "1e999"),
+     "settings/game_settings.json", "/developerPassword/iterations", "out of range"},
+    {"controller_nested_too_deep", "animation/character.json", Whole(kDeep), "animation/character.json", "/0/0/0",
+     "nested deeper than 64 levels"},
+    {"template_nested_too_deep", "templates/plant.json", Whole("{\"name\": \"Plant\", \"children\": " + kDeep + "}"),
+     "templates/plant.json", "/children/0/0", "nested deeper than 64 levels"},
+    {"settings_type_not_text", "settings/game_settings.json", Replace("\"type\": \"GameSettings\"", "\"type\": 7"),
+     "settings/game_settings.json", "/type", "expected the name of a settings type"},
+    {"settings_field_of_the_wrong_kind", "settings/game_settings.json", Replace("\"canShowAds\": false", "\"canShowAds\": \"no\""),
+     "settings/game_settings.json", "", "/canShowAds: expected bool"},
+    {"cipher_key_too_short", "settings/encryption.json", Whole("{\"cipherKey\": \"short\"}"), "settings/encryption.json", "",
+     "32 ASCII characters"},
+    {"controller_with_a_bad_parameter", "animation/prankster.json", Replace("\"type\": \"float\"", "\"type\": \"double\""),
+     "animation/prankster.json", "/parameters/0/type", "\"float\", \"bool\", \"int\" or \"trigger\""},
+    {"controller_file_missing", "templates/guard.json", Replace("\"controller\": \"character\"", "\"controller\": \"nobody\""),
+     "templates/guard.json", "Guard", "animation/nobody.json, which does not exist"},
+    {"sound_recipe_with_a_bad_wave", "audio/voices.json", Replace("\"wave\": \"", "\"wave\": \"sinus"),
+     "audio/voices.json", "/wave", "unknown waveform"},
+    {"material_colour_of_text", "materials.json", Replace("0.93", "\"beige\""), "materials.json", "/Floor/_BaseColor",
+     "expected colour numbers"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Content, HostileContent, ::testing::ValuesIn(kTextCases),
+                         [](const ::testing::TestParamInfo<TextCase>& i) { return i.param.name; });
 
 TEST(Validate, TheCommandExitsWithOneAndPrintsEveryProblem) {
     BrokenContent content;

@@ -213,8 +213,25 @@ INSTANTIATE_TEST_SUITE_P(Malformed, SerializableDictionaryBadSave,
                                            BadSave{"entry_without_value", R"({"list":[{"Key":"a"}]})"},
                                            BadSave{"second_value_a_string",
                                                    R"({"list":[{"Key":"ok","Value":1},{"Key":"a","Value":"one"}]})"},
-                                           BadSave{"key_a_number", R"({"list":[{"Key":7,"Value":1}]})"}),
+                                           BadSave{"key_a_number", R"({"list":[{"Key":7,"Value":1}]})"},
+                                           // Numbers an int cannot hold are refused, never cast.
+                                           BadSave{"value_past_an_int", R"({"list":[{"Key":"a","Value":1e300}]})"},
+                                           BadSave{"value_past_32_bits", R"({"list":[{"Key":"a","Value":4294967297}]})"},
+                                           BadSave{"value_past_64_bits",
+                                                   R"({"list":[{"Key":"a","Value":18446744073709551615}]})"},
+                                           BadSave{"value_a_fraction", R"({"list":[{"Key":"a","Value":1.5}]})"}),
                          [](const auto& info) { return std::string(info.param.what); });
+
+TEST(SerializableDictionary, SavedNumbersOfOtherTypesAreReadWhenTheyFit) {
+    SerializableDictionary<std::string, float> floats;
+    EXPECT_THROW(floats.LoadFromJson(nlohmann::json::parse(R"([{"Key":"a","Value":1e39}])")), std::invalid_argument);
+    floats.LoadFromJson(nlohmann::json::parse(R"([{"Key":"a","Value":2}, {"Key":"b","Value":0.25}])"));
+    EXPECT_FLOAT_EQ(floats.Get("b"), 0.25f);
+    SerializableDictionary<int, std::vector<int>> lists;
+    EXPECT_THROW(lists.LoadFromJson(nlohmann::json::parse(R"([{"Key":1,"Value":[1, 2.5]}])")), std::invalid_argument);
+    lists.LoadFromJson(nlohmann::json::parse(R"([{"Key":-1,"Value":[1, -2]}])"));
+    EXPECT_EQ(lists.Get(-1), (std::vector<int>{1, -2}));
+}
 
 TEST(SerializableDictionary, EnumerationReadsTheListAsItGoes) {
     Dict d = Abc();

@@ -165,10 +165,20 @@ TEST_F(RecipeJsonTest, DuplicateNameKeepsTheFirst) {
 }
 
 struct BrokenFile {
-    const char* label;
-    const char* text;
-    const char* pointer;
+    std::string label;
+    std::string text;
+    std::string pointer;
 };
+
+// The 64 levels allowed, then one more, each an array in the one before.
+std::string NestedPastTheLimit() { return std::string(100000, '[') + std::string(100000, ']'); }
+std::string PointerToTheLimit() {
+    std::string p;
+    for (int i = 0; i < 64; ++i) p += "/0";
+    return p;
+}
+
+void PrintTo(const BrokenFile& c, std::ostream* os) { *os << c.label; }
 
 class BrokenFileTest : public ::testing::TestWithParam<BrokenFile> {
 protected:
@@ -187,10 +197,13 @@ TEST_P(BrokenFileTest, YieldsOneSilentClipNamedAfterTheFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BrokenFileTest,
-                         ::testing::Values(BrokenFile{"Truncated", R"({"clips": [ { "name": )", ""},
+                         ::testing::Values(BrokenFile{"Truncated", R"({"clips": [ { "name": )", "/clips/0/name"},
                                            BrokenFile{"Empty", "", ""}, BrokenFile{"NotJson", "hello", ""},
                                            BrokenFile{"ClipsNotArray", R"({"clips": 3})", "/clips"},
-                                           BrokenFile{"TopLevelArray", "[]", ""}),
+                                           BrokenFile{"TopLevelArray", "[]", ""},
+                                           BrokenFile{"NumberOverflow", R"({"clips": [ {"name": "A", "gain": 1e999} ]})",
+                                                      "/clips/0/gain"},
+                                           BrokenFile{"NestedPastTheLimit", NestedPastTheLimit(), PointerToTheLimit()}),
                          [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(RecipeJsonTest, MissingFileIsAnErrorAndASilence) {

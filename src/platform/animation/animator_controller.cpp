@@ -8,6 +8,8 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/base/log.h"
+#include "platform/json/json_number.h"
+#include "platform/json/json_text.h"
 
 namespace engine {
 
@@ -69,7 +71,7 @@ public:
             bool found = false;
             for (const char* k : known) found = found || it.key() == k;
             if (!found) {
-                out_.warnings.push_back(std::string(source_) + ": " + pointer + "/" + it.key() +
+                out_.warnings.push_back(std::string(source_) + ": " + pointer + "/" + JsonPointerSegment(it.key()) +
                                         ": unknown key, ignored");
             }
         }
@@ -104,22 +106,22 @@ public:
             if (required) Fail(p, expected, nullptr);
             return !required;
         }
-        if (!v->is_number() || !std::isfinite(v->get<double>())) {
+        float f = 0;
+        if (!JsonToFloat(*v, f)) {
             Fail(p, expected, v);
             return false;
         }
-        out = static_cast<float>(v->get<double>());
+        out = f;
         return true;
     }
 
     bool ReadInt(const json& obj, const char* key, const std::string& pointer, int& out) {
         const json* v = Field(obj, key);
         if (!v) return true;
-        if (!v->is_number_integer()) {
-            Fail(pointer + "/" + key, "an integer", v);
+        if (!JsonToInt32(*v, out)) {
+            Fail(pointer + "/" + key, "a 32-bit integer", v);
             return false;
         }
-        out = v->get<int>();
         return true;
     }
 
@@ -151,7 +153,12 @@ public:
                 Fail(ip, "an object", &item);
                 continue;
             }
-            each(item, ip);
+            try {
+                each(item, ip);
+            } catch (const json::exception& e) {
+                // Every field is checked before it is read; this is the last line of defence.
+                Fail(ip, "a readable object (" + JsonLibraryMessage(e) + ")", &item);
+            }
         }
     }
 
@@ -515,18 +522,16 @@ std::vector<std::string> ValidateAnimatorController(const AnimatorController& c,
 AnimatorControllerLoad ParseAnimatorController(std::string_view jsonText, std::string_view sourceName) {
     AnimatorControllerLoad out;
     json root;
-    try {
-        root = json::parse(jsonText.begin(), jsonText.end());
-    } catch (const json::parse_error& e) {
-        std::string what = e.what();
-        // nlohmann's text reads "[json.exception.parse_error.101] parse error at line 3, column 5: ...".
-        auto at = what.find("parse error");
-        out.errors.push_back(std::string(sourceName) + ": /: expected valid JSON, got a " +
-                             (at == std::string::npos ? what : what.substr(at)));
-    }
+    JsonTextError fault;
+    if (!ParseJsonText(jsonText, root, fault))
+        out.errors.push_back(Message(sourceName, fault.pointer, "valid JSON", fault.message));
     if (out.errors.empty()) {
         Reader reader(sourceName, out);
-        reader.ReadController(root);
+        try {
+            reader.ReadController(root);
+        } catch (const json::exception& e) {
+            out.errors.push_back(Message(sourceName, "/", "a readable animator controller", JsonLibraryMessage(e)));
+        }
     }
     if (out.errors.empty()) out.errors = ValidateAnimatorController(out.controller, sourceName);
     for (const std::string& w : out.warnings) log::Warning(w);

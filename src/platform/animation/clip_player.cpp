@@ -8,6 +8,8 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/base/log.h"
+#include "platform/json/json_number.h"
+#include "platform/json/json_text.h"
 
 namespace engine {
 
@@ -106,57 +108,59 @@ ClipPlayerLoad ParseClipTable(std::string_view jsonText, std::string_view source
         out.errors.push_back(src + ": " + pointer + ": expected " + std::string(expected) + ", got " + Got(got));
     };
     json root;
-    try {
-        root = json::parse(jsonText.begin(), jsonText.end());
-    } catch (const json::parse_error& e) {
-        std::string what = e.what();
-        auto at = what.find("parse error");
-        out.errors.push_back(src + ": /: expected valid JSON, got a " +
-                             (at == std::string::npos ? what : what.substr(at)));
-    }
+    JsonTextError fault;
+    if (!ParseJsonText(jsonText, root, fault))
+        out.errors.push_back(src + ": " + fault.pointer + ": expected valid JSON, got " + fault.message);
     if (out.errors.empty()) {
-        const json* clips = root.is_object() && root.contains("clips") ? &root["clips"] : nullptr;
-        if (!clips || !clips->is_array()) {
-            fail(root.is_object() ? "/clips" : "/", "an array of clips", clips ? clips : &root);
-        } else {
-            for (size_t i = 0; i < clips->size(); ++i) {
-                const json& c = (*clips)[i];
-                std::string p = "/clips/" + std::to_string(i);
-                if (!c.is_object()) {
-                    fail(p, "an object", &c);
-                    continue;
+        try {
+            const json* clips = root.is_object() && root.contains("clips") ? &root["clips"] : nullptr;
+            if (!clips || !clips->is_array()) {
+                fail(root.is_object() ? "/clips" : "/", "an array of clips", clips ? clips : &root);
+            } else {
+                for (size_t i = 0; i < clips->size(); ++i) {
+                    const json& c = (*clips)[i];
+                    std::string p = "/clips/" + std::to_string(i);
+                    if (!c.is_object()) {
+                        fail(p, "an object", &c);
+                        continue;
+                    }
+                    ClipDef def;
+                    auto name = c.find("name");
+                    if (name == c.end() || !name->is_string() || name->get_ref<const std::string&>().empty())
+                        fail(p + "/name", "a non-empty string", name == c.end() ? nullptr : &*name);
+                    else def.name = name->get<std::string>();
+                    auto length = c.find("length");
+                    float seconds = 0;
+                    if (length == c.end() || !JsonToFloat(*length, seconds) || !(seconds > 0))
+                        fail(p + "/length", "a length in seconds > 0", length == c.end() ? nullptr : &*length);
+                    else def.length = seconds;
+                    auto speed = c.find("speed");
+                    if (speed != c.end()) {
+                        float factor = 0;
+                        if (!JsonToFloat(*speed, factor) || !(factor >= 0)) fail(p + "/speed", "a speed factor >= 0", &*speed);
+                        else def.speed = factor;
+                    }
+                    auto loop = c.find("loop");
+                    if (loop != c.end()) {
+                        if (!loop->is_boolean()) fail(p + "/loop", "true or false", &*loop);
+                        else def.loop = loop->get<bool>();
+                    }
+                    auto tracks = c.find("tracks");
+                    if (tracks != c.end()) {
+                        if (!tracks->is_array()) fail(p + "/tracks", "an array of tracks", &*tracks);
+                        else
+                            for (size_t k = 0; k < tracks->size(); ++k)
+                                ParseTrack((*tracks)[k], p + "/tracks/" + std::to_string(k), def, fail);
+                    }
+                    for (const ClipDef& other : out.clips)
+                        if (!def.name.empty() && other.name == def.name)
+                            fail(p + "/name", "a clip name not used before", &*name);
+                    out.clips.push_back(std::move(def));
                 }
-                ClipDef def;
-                auto name = c.find("name");
-                if (name == c.end() || !name->is_string() || name->get_ref<const std::string&>().empty())
-                    fail(p + "/name", "a non-empty string", name == c.end() ? nullptr : &*name);
-                else def.name = name->get<std::string>();
-                auto length = c.find("length");
-                if (length == c.end() || !length->is_number() || !(length->get<double>() > 0))
-                    fail(p + "/length", "a length in seconds > 0", length == c.end() ? nullptr : &*length);
-                else def.length = length->get<float>();
-                auto speed = c.find("speed");
-                if (speed != c.end()) {
-                    if (!speed->is_number() || !(speed->get<double>() >= 0)) fail(p + "/speed", "a speed factor >= 0", &*speed);
-                    else def.speed = speed->get<float>();
-                }
-                auto loop = c.find("loop");
-                if (loop != c.end()) {
-                    if (!loop->is_boolean()) fail(p + "/loop", "true or false", &*loop);
-                    else def.loop = loop->get<bool>();
-                }
-                auto tracks = c.find("tracks");
-                if (tracks != c.end()) {
-                    if (!tracks->is_array()) fail(p + "/tracks", "an array of tracks", &*tracks);
-                    else
-                        for (size_t k = 0; k < tracks->size(); ++k)
-                            ParseTrack((*tracks)[k], p + "/tracks/" + std::to_string(k), def, fail);
-                }
-                for (const ClipDef& other : out.clips)
-                    if (!def.name.empty() && other.name == def.name)
-                        fail(p + "/name", "a clip name not used before", &*name);
-                out.clips.push_back(std::move(def));
             }
+        } catch (const json::exception& e) {
+            // Every value is checked before it is read; this is the last line of defence.
+            out.errors.push_back(src + ": /: expected a readable clip table, got " + JsonLibraryMessage(e));
         }
     }
     if (!out.errors.empty()) {

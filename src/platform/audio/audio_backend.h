@@ -44,4 +44,8 @@ std::unique_ptr<AudioBackend> CreateHeadlessAudioBackend();
 // Null when no device opens; `whyNot` then says why.
 std::unique_ptr<AudioBackend> TryCreateOpenAlBackend(const std::string& deviceName, std::string& whyNot);
 
+// Browsers start sound suspended until the player touches the page: the first tap, click or key
+// resumes it (and says so in the console when the browser refuses). Nothing to do on the desktop.
+void UnlockSoundOnFirstGesture();
+
 }  // namespace engine

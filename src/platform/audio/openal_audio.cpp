@@ -188,6 +188,7 @@ std::unique_ptr<AudioBackend> TryCreateOpenAlBackend(const std::string& deviceNa
         alcCloseDevice(device);
         return nullptr;
     }
+    UnlockSoundOnFirstGesture();
     return std::make_unique<OpenAlBackend>(device, context);
 }
 

@@ -41,7 +41,13 @@ std::string JsonTypeName(const Json& j) {
         case Json::value_t::number_integer:
         case Json::value_t::number_unsigned: return "integer";
         case Json::value_t::number_float: return "number";
-        case Json::value_t::string: return "string \"" + j.get<std::string>() + "\"";
+        case Json::value_t::string: {
+            // Long texts are cut (at a character boundary) so that one message stays one line.
+            const std::string& s = j.get_ref<const std::string&>();
+            size_t n = s.size() <= 48 ? s.size() : 45;
+            while (n < s.size() && n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
+            return "string \"" + s.substr(0, n) + (n < s.size() ? "...\"" : "\"");
+        }
         case Json::value_t::array: return "array";
         case Json::value_t::object: return "object";
         default: return "value";
@@ -51,8 +57,11 @@ std::string JsonTypeName(const Json& j) {
 bool ReadFloats(const Json& j, float* out, int n, const char* what, LoadContext& ctx) {
     if (j.is_array() && static_cast<int>(j.size()) == n) {
         for (int i = 0; i < n; ++i) {
-            if (!j[static_cast<size_t>(i)].is_number()) return ctx.Error(std::string("expected ") + what + ", element " + std::to_string(i) + " is " + JsonTypeName(j[static_cast<size_t>(i)]));
-            out[i] = j[static_cast<size_t>(i)].get<float>();
+            const Json& e = j[static_cast<size_t>(i)];
+            if (!e.is_number()) return ctx.Error(std::string("expected ") + what + ", element " + std::to_string(i) + " is " + JsonTypeName(e));
+            if (!JsonToFloat(e, out[i]))
+                return ctx.Error(std::string("expected ") + what + ", element " + std::to_string(i) + " (" + e.dump() +
+                                 ") is beyond the float range");
         }
         return true;
     }
@@ -60,8 +69,7 @@ bool ReadFloats(const Json& j, float* out, int n, const char* what, LoadContext&
         static const char* keys[] = {"x", "y", "z", "w"};
         for (int i = 0; i < n; ++i) {
             auto it = j.find(keys[i]);
-            if (it == j.end() || !it->is_number()) return ctx.Error(std::string("expected ") + what);
-            out[i] = it->get<float>();
+            if (it == j.end() || !JsonToFloat(*it, out[i])) return ctx.Error(std::string("expected ") + what);
         }
         return true;
     }
@@ -93,8 +101,7 @@ bool FieldCodec<Color>::Read(const Json& j, Color& out, LoadContext& ctx) {
     if (j.is_array() && (j.size() == 3 || j.size() == 4)) {
         float v[4] = {1, 1, 1, 1};
         for (size_t i = 0; i < j.size(); ++i) {
-            if (!j[i].is_number()) return ctx.Error("expected colour [r, g, b, a]");
-            v[i] = j[i].get<float>();
+            if (!JsonToFloat(j[i], v[i])) return ctx.Error("expected colour [r, g, b, a]");
         }
         out = {v[0], v[1], v[2], v[3]};
         return true;

@@ -20,6 +20,7 @@
 #include "platform/core/field_codec_fwd.h"
 #include "platform/core/game_object.h"
 #include "platform/core/registry.h"
+#include "platform/json/json_number.h"
 
 namespace engine {
 
@@ -45,9 +46,7 @@ struct FieldCodec<int> {
     static std::string TypeName() { return "int"; }
     static bool Read(const Json& j, int& out, LoadContext& ctx) {
         if (!j.is_number_integer()) return ctx.Error("expected int, found " + JsonTypeName(j));
-        auto v = j.get<int64_t>();
-        if (v < INT32_MIN || v > INT32_MAX) return ctx.Error("int out of 32-bit range");
-        out = static_cast<int>(v);
+        if (!JsonToInt32(j, out)) return ctx.Error("int out of 32-bit range: " + j.dump());
         return true;
     }
 };
@@ -57,7 +56,7 @@ struct FieldCodec<float> {
     static std::string TypeName() { return "float"; }
     static bool Read(const Json& j, float& out, LoadContext& ctx) {
         if (!j.is_number()) return ctx.Error("expected number, found " + JsonTypeName(j));
-        out = j.get<float>();
+        if (!JsonToFloat(j, out)) return ctx.Error("expected a number within the float range, found " + j.dump());
         return true;
     }
 };
@@ -123,7 +122,8 @@ struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> {
     static std::string TypeName() { return "enum " + EnumNames<E>::Name(); }
     static bool Read(const Json& j, E& out, LoadContext& ctx) {
         if (j.is_number_integer()) {
-            int v = j.get<int>();
+            int v = 0;
+            if (!JsonToInt32(j, v)) return ctx.Error("no value " + j.dump() + " in " + TypeName());
             for (auto& [n, val] : EnumNames<E>::Table())
                 if (val == v) { out = static_cast<E>(v); return true; }
             return ctx.Error("no value " + std::to_string(v) + " in " + TypeName());
@@ -210,7 +210,6 @@ struct FieldCodec<std::shared_ptr<R>, std::void_t<decltype(R::kKind)>> {
     static bool Read(const Json& j, std::shared_ptr<R>& out, LoadContext& ctx) {
         if (j.is_null()) { out.reset(); return true; }
         if (!j.is_string()) {
-            // Built by appending: GCC 12 misreads the chained form here as a write out of bounds.
             std::string message = "expected ";
             message += TypeName();
             message += ", found ";

@@ -8,6 +8,8 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/base/log.h"
+#include "platform/json/json_number.h"
+#include "platform/json/json_text.h"
 
 namespace engine {
 
@@ -118,10 +120,9 @@ bool ResourceStore::ReadText(const std::string& relative, std::string& out, std:
 bool ResourceStore::ReadJson(const std::string& relative, nlohmann::json& out, std::string& error) const {
     std::string text;
     if (!ReadText(relative, text, error)) return false;
-    try {
-        out = nlohmann::json::parse(text);
-    } catch (const nlohmann::json::parse_error& e) {
-        error = Resolve(relative) + ": malformed JSON at byte " + std::to_string(e.byte) + ": " + e.what();
+    JsonTextError fault;
+    if (!ParseJsonText(text, out, fault)) {
+        error = fault.Text(Resolve(relative));
         return false;
     }
     return true;
@@ -185,7 +186,15 @@ std::vector<std::pair<std::string, nlohmann::json>> ResourceStore::LoadAllSettin
             log::Warning(err);
             continue;
         }
-        if (j.is_object() && j.value("type", std::string()) == type) out.emplace_back(Resolve(rel), std::move(j));
+        if (!j.is_object()) continue;
+        auto t = j.find("type");
+        if (t == j.end()) continue;
+        if (!t->is_string()) {
+            log::Warning(Resolve(rel) + ": /type: expected the name of a settings type (a string), found " +
+                         std::string(t->type_name()) + "; the file is not used");
+            continue;
+        }
+        if (t->get_ref<const std::string&>() == type) out.emplace_back(Resolve(rel), std::move(j));
     }
     return out;
 }
@@ -198,34 +207,42 @@ std::shared_ptr<void> LoadMaterialFromContent(ResourceStore& store, const std::s
         error = file + ": no material named \"" + name + "\"";
         return nullptr;
     }
+    auto fail = [&](const std::string& key, const std::string& message) {
+        error = file;
+        error += ": /";
+        error += JsonPointerSegment(name);
+        if (!key.empty()) {
+            error += '/';
+            error += JsonPointerSegment(key);
+        }
+        error += ": ";
+        error += message;
+        return nullptr;
+    };
     const auto& j = all[name];
     auto m = std::make_shared<Material>();
     m->name = name;
-    if (!j.is_object()) {
-        error = file + ": /" + name + ": expected an object of material properties";
-        return nullptr;
-    }
+    if (!j.is_object()) return fail("", "expected an object of material properties");
     for (auto& [key, v] : j.items()) {
         if (key == "shader") {
-            if (!v.is_string()) { error = file + ": /" + name + "/shader: expected string"; return nullptr; }
+            if (!v.is_string()) return fail(key, "expected string");
             m->shader = v.get<std::string>();
         } else if (v.is_number()) {
-            m->floats[key] = v.get<float>();
+            float f = 0;
+            if (!JsonToFloat(v, f)) return fail(key, "expected a number within the float range, found " + v.dump());
+            m->floats[key] = f;
         } else if (v.is_array() && (v.size() == 3 || v.size() == 4)) {
             float c[4] = {1, 1, 1, 1};
-            for (size_t i = 0; i < v.size(); ++i) {
-                if (!v[i].is_number()) { error = file + ": /" + name + "/" + key + ": expected colour numbers"; return nullptr; }
-                c[i] = v[i].get<float>();
-            }
+            for (size_t i = 0; i < v.size(); ++i)
+                if (!JsonToFloat(v[i], c[i])) return fail(key, "expected colour numbers");
             m->colors[key] = {c[0], c[1], c[2], c[3]};
         } else if (v.is_string()) {
             std::string terr;
             auto tex = store.Get(Texture::kKind, v.get<std::string>(), terr);
-            if (!tex) { error = file + ": /" + name + "/" + key + ": " + terr; return nullptr; }
+            if (!tex) return fail(key, terr);
             m->textures[key] = std::static_pointer_cast<Texture>(tex);
         } else {
-            error = file + ": /" + name + "/" + key + ": expected a colour, number or texture name";
-            return nullptr;
+            return fail(key, "expected a colour, number or texture name");
         }
     }
     return m;

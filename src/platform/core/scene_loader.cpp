@@ -3,6 +3,7 @@
 #include "platform/base/log.h"
 #include "platform/core/registry.h"
 #include "platform/core/world.h"
+#include "platform/json/json_text.h"
 
 namespace engine {
 
@@ -29,6 +30,16 @@ using nlohmann::json;
 const char* const kObjectKeys[] = {"name", "tag", "layer", "active", "position", "rotation", "scale",
                                    "components", "children", "template", "overrides", "comment"};
 
+// The field's codec checks each value's type; should the JSON library still throw, the field is
+// reported like any other bad value.
+bool ReadField(LoadContext& ctx, const FieldInfo& f, Component& c, const json& v) {
+    try {
+        return f.read(c, v, ctx);
+    } catch (const json::exception& e) {
+        return ctx.Error("expected " + f.typeName + " (" + JsonLibraryMessage(e) + ")");
+    }
+}
+
 bool ReadComponentFields(LoadContext& ctx, Component& c, const TypeInfo& info, const json& j, bool skipType) {
     bool ok = true;
     for (auto& [key, v] : j.items()) {
@@ -47,7 +58,7 @@ bool ReadComponentFields(LoadContext& ctx, Component& c, const TypeInfo& info, c
             ok = ctx.Error("unknown field \"" + key + "\" of " + info.name + (known.empty() ? "" : " (fields: " + known + ")"));
             continue;
         }
-        if (!f->read(c, v, ctx)) ok = false;
+        if (!ReadField(ctx, *f, c, v)) ok = false;
     }
     return ok;
 }
@@ -87,7 +98,8 @@ bool ApplyPlacement(LoadContext& ctx, GameObject* go, const json& j) {
     }
     if (auto it = j.find("layer"); it != j.end()) {
         LoadContext::Scope s(ctx, "layer");
-        if (it->is_number_integer() && it->get<int>() >= 0 && it->get<int>() < 32) go->layer = it->get<int>();
+        int32_t layer = -1;
+        if (JsonToInt32(*it, layer) && layer >= 0 && layer < 32) go->layer = layer;
         else ok = ctx.Error("expected a layer number 0 to 31");
     }
     if (auto it = j.find("active"); it != j.end()) {
@@ -107,8 +119,11 @@ bool ApplyPlacement(LoadContext& ctx, GameObject* go, const json& j) {
     if (auto it = j.find("scale"); it != j.end()) {
         LoadContext::Scope s(ctx, "scale");
         Vec3 v;
-        if (it->is_number()) go->transform().SetLocalScale(Vec3::One() * it->get<float>());
-        else if (FieldCodec<Vec3>::Read(*it, v, ctx)) go->transform().SetLocalScale(v);
+        float uniform = 0;
+        if (it->is_number()) {
+            if (JsonToFloat(*it, uniform)) go->transform().SetLocalScale(Vec3::One() * uniform);
+            else ok = ctx.Error("expected a scale within the float range, found " + it->dump());
+        } else if (FieldCodec<Vec3>::Read(*it, v, ctx)) go->transform().SetLocalScale(v);
         else ok = false;
     }
     return ok;
@@ -211,19 +226,24 @@ GameObject* BuildNode(LoadContext& ctx, const SourceNode& src, const json& j, Tr
     if (isRoot) ctx.root = go;
     GameObject* prevSelf = ctx.self;
     ctx.self = go;
-    ApplyPlacement(ctx, go, j);
-    if (auto it = j.find("components"); it != j.end()) {
-        LoadContext::Scope s(ctx, "components");
-        AddComponents(ctx, go, *it);
-    }
-    if (auto it = j.find("children"); it != j.end()) {
-        LoadContext::Scope s(ctx, "children");
-        BuildChildren(ctx, src, go, *it, prototype);
-    }
-    if (auto it = j.find("overrides"); it != j.end()) {
-        LoadContext::Scope s(ctx, "overrides");
-        if (!j.contains("template")) ctx.Error("\"overrides\" only applies to a template instance");
-        else ApplyOverrides(ctx, go, *it);
+    try {
+        ApplyPlacement(ctx, go, j);
+        if (auto it = j.find("components"); it != j.end()) {
+            LoadContext::Scope s(ctx, "components");
+            AddComponents(ctx, go, *it);
+        }
+        if (auto it = j.find("children"); it != j.end()) {
+            LoadContext::Scope s(ctx, "children");
+            BuildChildren(ctx, src, go, *it, prototype);
+        }
+        if (auto it = j.find("overrides"); it != j.end()) {
+            LoadContext::Scope s(ctx, "overrides");
+            if (!j.contains("template")) ctx.Error("\"overrides\" only applies to a template instance");
+            else ApplyOverrides(ctx, go, *it);
+        }
+    } catch (const json::exception& e) {
+        // The object stays (the load fails on this error) so that it is destroyed with the rest.
+        ctx.Error("expected an object description (" + JsonLibraryMessage(e) + ")");
     }
     ctx.self = prevSelf;
     ctx.root = prevRoot;

@@ -221,20 +221,21 @@ void PhysicsWorld::Impl::WakeAround(uint32_t slot, bool arriving) {
 
 // ---- Creation and destruction ----------------------------------------------------------------
 
+const char* PhysicsWorld::CheckBodyDef(const BodyDef& def) {
+    if (!IsUsablePosition(def.position)) return "position must be finite and within 1000 km of the origin";
+    if (!IsUsableRotation(def.rotation)) return "rotation is not a finite, non-zero quaternion";
+    if (!IsFinite(def.linearVelocity)) return "linear velocity is not a finite vector";
+    if (def.type != BodyType::Static && !(def.mass > 0 && IsFinite(def.mass)))
+        return "mass must be a positive number of kilograms";
+    if (!IsFraction(def.linearDamping) || !IsFraction(def.angularDamping)) return "damping must be between 0 and 1";
+    if (def.type != BodyType::Static && def.type != BodyType::Dynamic && def.type != BodyType::Kinematic)
+        return "unknown body type";
+    return nullptr;
+}
+
 BodyId PhysicsWorld::CreateBody(const BodyDef& def) {
     Impl& w = *impl_;
-    const char* fault = nullptr;
-    if (!IsUsablePosition(def.position)) fault = "position must be finite and within 1000 km of the origin";
-    else if (!IsUsableRotation(def.rotation)) fault = "rotation is not a finite, non-zero quaternion";
-    else if (!IsFinite(def.linearVelocity)) fault = "linear velocity is not a finite vector";
-    else if (def.type != BodyType::Static && !(def.mass > 0 && IsFinite(def.mass)))
-        fault = "mass must be a positive number of kilograms";
-    else if (!IsFraction(def.linearDamping) || !IsFraction(def.angularDamping))
-        fault = "damping must be between 0 and 1";
-    else if (def.type != BodyType::Static && def.type != BodyType::Dynamic &&
-             def.type != BodyType::Kinematic)
-        fault = "unknown body type";
-    if (fault) {
+    if (const char* fault = CheckBodyDef(def)) {
         log::Error(std::string("Physics: body not created: ") + fault);
         return {};
     }

@@ -18,8 +18,10 @@ constexpr float kMaxSize = 1.0e4f;
 
 bool Positive(float v) { return v > 0 && v <= kMaxSize; }  // false for NaN and infinity too
 
+}  // namespace
+
 // Why a definition cannot be used, or null when it can.
-const char* CheckShapeDef(const ShapeDef& def, BodyType bodyType) {
+const char* PhysicsWorld::CheckShapeDef(const ShapeDef& def, BodyType bodyType) {
     if (!IsUsablePosition(def.localPosition)) return "local position must be finite and within 1000 km";
     if (!IsUsableRotation(def.localRotation)) return "local rotation is not a finite, non-zero quaternion";
     if (def.layer < 0 || def.layer >= kPhysicsLayerCount) return "layer must be 0..31";
@@ -54,8 +56,6 @@ const char* CheckShapeDef(const ShapeDef& def, BodyType bodyType) {
     }
     return "unknown shape type";
 }
-
-}  // namespace
 
 std::unique_ptr<btCollisionShape> PhysicsWorld::Impl::BuildShape(const ShapeDef& def, ShapeSlot& s) {
     switch (def.type) {

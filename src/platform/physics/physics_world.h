@@ -48,6 +48,11 @@ public:
     int GetBodyCount() const;
     int GetAwakeBodyCount() const;  // dynamic bodies in the world that are not asleep
 
+    // Why CreateBody / CreateShape (on a body of `bodyType`) would refuse a definition, or null
+    // when they would take it. For checking content before anything is made.
+    static const char* CheckBodyDef(const BodyDef& def);
+    static const char* CheckShapeDef(const ShapeDef& def, BodyType bodyType);
+
     // ---- Bodies ---------------------------------------------------------------------------
     BodyId CreateBody(const BodyDef& def);          // null id (and an error logged) on bad data
     bool DestroyBody(BodyId body);                  // destroys its shapes too

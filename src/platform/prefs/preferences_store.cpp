@@ -1,4 +1,5 @@
 #include "platform/prefs/preferences_store.h"
+#include "platform/prefs/storage.h"
 
 #include "platform/base/log.h"
 
@@ -458,7 +459,10 @@ struct PreferencesStore::Impl {
             return TrySaveAgain();
         }
         int rc = apply(file);
-        if (rc == SQLITE_OK || rc == SQLITE_DONE) return true;
+        if (rc == SQLITE_OK || rc == SQLITE_DONE) {
+            storage::Committed();
+            return true;
+        }
         file.NoteErrno();
         std::string problem = Reason(file, rc);
         // Go on in memory from what the file holds, with this change made.
@@ -491,6 +495,7 @@ struct PreferencesStore::Impl {
         retryFile = false;
         saveProblem.clear();
         mem.Close();
+        storage::Committed();
         return true;
     }
 
@@ -588,7 +593,10 @@ bool PreferencesStore::Open(const std::string& path, const PrefsOptions& options
             return inMemory(why + "; moving it aside failed too (" + m.saveProblem + ")");
         }
     }
-    if (rc == SQLITE_OK) return true;
+    if (rc == SQLITE_OK) {
+        storage::Committed();  // a new file, or a damaged one moved aside, is kept as it is now
+        return true;
+    }
 
     // The file can be read (perhaps) but not written: read it, play on, say so once.
     m.saveProblem = m.Reason(m.file, rc);

@@ -3,14 +3,14 @@
 // are shaded), decals, transparent meshes back to front, billboards back to front, then the UI in
 // submission order. All per-instance data goes into one buffer upload per frame; meshes outside
 // the camera (or light) frustum are skipped, and shadows use coarse stand-in meshes where given.
-#include <epoxy/gl.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/base/log.h"
+#include "platform/render/gl_api.h"
 #include "platform/render/gl_shaders.h"
 #include "platform/render/render_backend.h"
 #include "platform/render/shader_source.h"
@@ -49,6 +49,13 @@ bool SphereVisible(const Plane planes[6], Vec3 c, float r) {
 float Linear(float c) { return std::max(0.0f, c) * std::max(0.0f, c); }
 
 uint8_t Byte(float v) { return uint8_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
+
+// Coverage bytes as white luminance + alpha pairs, for GLs without texture swizzle.
+std::vector<uint8_t> LuminanceAlpha(const uint8_t* coverage, size_t count) {
+    std::vector<uint8_t> out(count * 2, 255);
+    for (size_t i = 0; i < count; ++i) out[i * 2 + 1] = coverage[i];
+    return out;
+}
 
 struct Instance {
     float model[16];
@@ -204,7 +211,7 @@ public:
 
         GLint samples = 0;
         glGetIntegerv(GL_SAMPLES, &samples);
-        if (samples > 0) glEnable(GL_MULTISAMPLE);
+        if (samples > 0) gl::EnableMultisampling();
         GLenum err = glGetError();
         if (err != GL_NO_ERROR) {
             error = "OpenGL error " + std::to_string(err) + " while setting up the renderer";
@@ -265,10 +272,15 @@ public:
             zeros.assign(size_t(def.width) * size_t(def.height) * bpp, 0);
             pixels = zeros.data();
         }
-        if (def.format == TextureFormat::Alpha8) {
+        if (def.format == TextureFormat::Alpha8 && gl::kTextureSwizzle) {
             glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, def.width, def.height, 0, GL_RED, GL_UNSIGNED_BYTE, pixels);
             GLint swizzle[] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
             glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
+        } else if (def.format == TextureFormat::Alpha8) {
+            // No swizzle: white luminance with the coverage as alpha, two bytes a texel.
+            std::vector<uint8_t> la = LuminanceAlpha(pixels, size_t(def.width) * size_t(def.height));
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_LUMINANCE_ALPHA, def.width, def.height, 0, GL_LUMINANCE_ALPHA,
+                         GL_UNSIGNED_BYTE, la.data());
         } else {
             glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, def.width, def.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
         }
@@ -291,9 +303,12 @@ public:
         if (it == textures_.end()) return;
         glBindTexture(GL_TEXTURE_2D, it->second.tex);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        if (format == TextureFormat::Alpha8)
+        if (format == TextureFormat::Alpha8 && gl::kTextureSwizzle) {
             glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, w, h, GL_RED, GL_UNSIGNED_BYTE, pixels);
-        else
+        } else if (format == TextureFormat::Alpha8) {
+            std::vector<uint8_t> la = LuminanceAlpha(pixels, size_t(w) * size_t(h));
+            glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, w, h, GL_LUMINANCE_ALPHA, GL_UNSIGNED_BYTE, la.data());
+        } else
             glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
         if (it->second.mipmaps) glGenerateMipmap(GL_TEXTURE_2D);
     }
@@ -464,8 +479,8 @@ private:
     static bool Build(Program& p, const char* vs, const char* fs, const char* name, std::string& error,
                       const std::string& defines = {}) {
         GLuint v = glCreateShader(GL_VERTEX_SHADER), f = glCreateShader(GL_FRAGMENT_SHADER);
-        bool ok = Compile(v, ShaderSourceFor(GlslTarget::Desktop330, vs, defines), name, error) &&
-                  Compile(f, ShaderSourceFor(GlslTarget::Desktop330, fs, defines), name, error);
+        bool ok = Compile(v, ShaderSourceFor(gl::kShaderTarget, vs, defines), name, error) &&
+                  Compile(f, ShaderSourceFor(gl::kShaderTarget, fs, defines), name, error);
         if (ok) {
             p.id = glCreateProgram();
             glAttachShader(p.id, v);

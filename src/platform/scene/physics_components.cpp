@@ -101,8 +101,7 @@ Rigidbody* PhysicsSystem::BodyOf(BodyId id) const {
     return bodies_[ud - 1].rb.Get();
 }
 
-void PhysicsSystem::AddBody(Rigidbody& rb) {
-    if (rb.registered) return;
+BodyDef PhysicsSystem::BodyDefOf(const Rigidbody& rb) {
     BodyDef def;
     def.type = rb.isKinematic ? BodyType::Kinematic : BodyType::Dynamic;
     def.position = rb.transform().position();
@@ -114,6 +113,42 @@ void PhysicsSystem::AddBody(Rigidbody& rb) {
     def.freezeRotationY = rb.freezeRotation || rb.freezeRotationY;
     def.freezeRotationZ = rb.freezeRotation || rb.freezeRotationZ;
     def.useGravity = rb.useGravity;
+    return def;
+}
+
+std::string PhysicsSystem::BodyFault(const Rigidbody& rb) {
+    const char* fault = PhysicsWorld::CheckBodyDef(BodyDefOf(rb));
+    return fault ? fault : "";
+}
+
+std::string PhysicsSystem::ColliderFault(Collider& c) {
+    std::vector<Vec3> verts;
+    std::vector<uint32_t> idx;
+    BodyDef body;
+    ShapeDef def = PlanCollider(c, verts, idx, body);
+    if (const char* fault = PhysicsWorld::CheckBodyDef(body)) return fault;
+    const char* fault = PhysicsWorld::CheckShapeDef(def, body.type);
+    return fault ? fault : "";
+}
+
+ShapeDef PhysicsSystem::PlanCollider(Collider& c, std::vector<Vec3>& verts, std::vector<uint32_t>& idx, BodyDef& body) {
+    if (Rigidbody* rb = c.attachedRigidbody()) {
+        body = BodyDefOf(*rb);
+        Transform& bt = rb->transform();
+        Vec3 lp = bt.InverseTransformPoint(c.transform().position());
+        lp = Scale(lp, bt.lossyScale());  // body space is unscaled
+        Quat lr = bt.rotation().Inverse() * c.transform().rotation();
+        return MakeShape(c, lp, lr, c.transform().lossyScale(), verts, idx);
+    }
+    body = BodyDef{};
+    body.position = c.transform().position();
+    body.rotation = c.transform().rotation();
+    return MakeShape(c, {}, Quat::Identity(), c.transform().lossyScale(), verts, idx);
+}
+
+void PhysicsSystem::AddBody(Rigidbody& rb) {
+    if (rb.registered) return;
+    BodyDef def = BodyDefOf(rb);
     size_t slot = bodies_.size();
     for (size_t i = 0; i < bodies_.size(); ++i)
         if (!bodies_[i].rb) { slot = i; break; }
@@ -224,26 +259,18 @@ void PhysicsSystem::AddCollider(Collider& c) {
     std::vector<uint32_t> idx;
     Rigidbody* rb = c.attachedRigidbody();
     BodyId body;
-    ShapeDef def;
+    BodyDef bd;
+    ShapeDef def = PlanCollider(c, verts, idx, bd);
     if (rb) {
         body = {rb->bodyIndex, rb->bodyGeneration};
-        Transform& bt = rb->transform();
-        Vec3 lp = bt.InverseTransformPoint(c.transform().position());
-        lp = Scale(lp, bt.lossyScale());  // body space is unscaled
-        Quat lr = bt.rotation().Inverse() * c.transform().rotation();
-        def = MakeShape(c, lp, lr, c.transform().lossyScale(), verts, idx);
         if (c.shape() == ColliderShape::Mesh) {
             log::WarningOnce("meshrb:" + c.gameObject().Path(),
                              "MeshCollider on " + c.gameObject().Path() + " cannot move with a Rigidbody; using a box");
         }
     } else {
-        BodyDef bd;
-        bd.position = c.transform().position();
-        bd.rotation = c.transform().rotation();
         body = server_.CreateBody(bd);
         c.ownBodyIndex = body.index;
         c.ownBodyGeneration = body.generation;
-        def = MakeShape(c, {}, Quat::Identity(), c.transform().lossyScale(), verts, idx);
         statics_.push_back({Ref<Collider>(&c), bd.position, bd.rotation});
     }
     def.userData = slot + 1;

@@ -18,6 +18,11 @@ public:
     static PhysicsSystem& Of(World& w) { return w.Service<PhysicsSystem>(); }
 
     PhysicsWorld& server() { return server_; }
+    // Why AddBody / AddCollider would be refused by the physics for the component as it stands
+    // now, or "" when it would be taken. Nothing is made (the content checker asks).
+    static std::string BodyFault(const Rigidbody& rb);
+    std::string ColliderFault(Collider& c);
+
     void AddBody(Rigidbody& rb);
     void RemoveBody(Rigidbody& rb);
     void AddCollider(Collider& c);
@@ -46,6 +51,9 @@ private:
     void Dispatch();
     ShapeDef MakeShape(Collider& c, Vec3 localPos, Quat localRot, Vec3 scale, std::vector<Vec3>& verts,
                        std::vector<uint32_t>& idx);
+    static BodyDef BodyDefOf(const Rigidbody& rb);
+    // The collider's shape, and the body it goes on: its Rigidbody's, or a static one of its own.
+    ShapeDef PlanCollider(Collider& c, std::vector<Vec3>& verts, std::vector<uint32_t>& idx, BodyDef& body);
     World& world_;
     PhysicsWorld server_;
     std::vector<Ref<Collider>> colliders_;  // by shape user data (slot + 1)

@@ -1,10 +1,5 @@
 #include "platform/scene/services.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
-
-#include <cstring>
-#include <functional>
 #include <memory>
 
 #include "platform/analytics/analytics.h"
@@ -15,25 +10,17 @@
 #include "platform/input/input_axes.h"
 #include "platform/prefs/preferences_store.h"
 #include "platform/scene/audio_components.h"
+#include "platform/scene/link_opener.h"
 #include "platform/render/procedural_art.h"
 #include "platform/render/procedural_textures.h"
 #include "platform/core/resources.h"
-
-extern char** environ;
 
 namespace engine {
 
 namespace {
 
-// A link opener that was started and has not been reaped yet.
-struct LinkOpener {
-    pid_t pid = 0;
-    std::string url;
-};
-
 struct Platform {
     PlatformConfig config;
-    std::vector<LinkOpener> openers;
     std::unique_ptr<Haptics> haptics;
     std::unique_ptr<AudioDevice> audio;
     InputAxes axes;
@@ -62,27 +49,6 @@ AudioDevice& A() {
         ++g_epoch;
     }
     return *p.audio;
-}
-
-// Reaps the link openers that have ended, so none stays behind as a zombie process, and says
-// once per press when the opener found no browser (it exits with a non-zero status then). Runs
-// on every frame, on the main thread.
-void ReapLinkOpeners() {
-    auto& openers = P().openers;
-    for (size_t i = 0; i < openers.size();) {
-        int status = 0;
-        pid_t r = waitpid(openers[i].pid, &status, WNOHANG);
-        if (r == 0) {
-            ++i;
-            continue;
-        }
-        if (r == openers[i].pid && !(WIFEXITED(status) && WEXITSTATUS(status) == 0)) {
-            std::string how = WIFEXITED(status) ? "exited with status " + std::to_string(WEXITSTATUS(status))
-                                                : "was ended by signal " + std::to_string(WTERMSIG(status));
-            log::Warning("No browser could be started to open " + openers[i].url + " (xdg-open " + how + ")");
-        }
-        openers.erase(openers.begin() + static_cast<std::ptrdiff_t>(i));
-    }
 }
 
 class ServicesSystem : public WorldSystem {
@@ -242,8 +208,7 @@ void ClearScriptedAxes() { P().axes.ClearScriptedAxes(); }
 namespace application {
 
 bool OpenURL(const std::string& url) {
-    // Only web addresses: anything else (file:, javascript:, a bare path) is refused, and the
-    // opener gets the address as one argument, never through a shell.
+    // Only web addresses: anything else (file:, javascript:, a bare path) is refused.
     bool web = url.rfind("https://", 0) == 0 || url.rfind("http://", 0) == 0;
     static constexpr char kUnsafe[] = "\n\r\t \"'`\\";  // and the terminating NUL
     bool clean = url.find_first_of(std::string(kUnsafe, sizeof kUnsafe)) == std::string::npos && url.size() < 2048;
@@ -256,17 +221,7 @@ bool OpenURL(const std::string& url) {
         log::Info("Would open " + url);
         return true;
     }
-    const char* argv[] = {"xdg-open", url.c_str(), nullptr};
-    pid_t pid = 0;
-    int rc = posix_spawnp(&pid, "xdg-open", nullptr, nullptr, const_cast<char* const*>(argv), environ);
-    if (rc != 0) {
-        log::Warning("No browser could be started to open " + url + " (xdg-open could not be run: " +
-                     std::strerror(rc) + ")");
-        return false;
-    }
-    // The opener may run as long as the browser it starts; it is reaped on a later frame.
-    P().openers.push_back({pid, url});
-    return true;
+    return StartLinkOpener(url);
 }
 
 const std::vector<std::string>& OpenedUrls() { return P().urls; }

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/base/log.h"
+#include "platform/json/json_text.h"
 #include "platform/synth/synth_render.h"
 
 namespace engine {
@@ -28,15 +29,7 @@ struct Failure {
 
 [[noreturn]] void Fail(const std::string& pointer, const std::string& message) { throw Failure{pointer, message}; }
 
-std::string Child(const std::string& pointer, std::string_view key) {
-    std::string out = pointer + "/";
-    for (char c : key) {
-        if (c == '~') out += "~0";
-        else if (c == '/') out += "~1";
-        else out += c;
-    }
-    return out;
-}
+std::string Child(const std::string& pointer, std::string_view key) { return pointer + "/" + JsonPointerSegment(key); }
 
 std::string Child(const std::string& pointer, size_t index) { return pointer + "/" + std::to_string(index); }
 
@@ -364,10 +357,9 @@ std::string RecipeError::Text() const { return file + ": " + (pointer.empty() ? 
 RecipeSet ParseRecipes(std::string_view jsonText, std::string_view fileName) {
     RecipeSet set;
     json doc;
-    try {
-        doc = json::parse(jsonText.begin(), jsonText.end());
-    } catch (const json::parse_error& e) {
-        Report(set, fileName, "", "not valid JSON (byte " + std::to_string(e.byte) + ")");
+    JsonTextError fault;
+    if (!ParseJsonText(jsonText, doc, fault)) {
+        Report(set, fileName, fault.pointer == "/" ? "" : fault.pointer, "not valid JSON (byte " + std::to_string(fault.byte) + "): " + fault.message);
         set.recipes.push_back(SilentRecipe(Stem(fileName)));
         return set;
     }
@@ -404,7 +396,7 @@ RecipeSet ParseRecipes(std::string_view jsonText, std::string_view fileName) {
             if (name.empty()) name = Stem(fileName) + (clips.size() > 1 ? "#" + ptr.substr(ptr.rfind('/') + 1) : "");
             if (seen.insert(name).second) set.recipes.push_back(SilentRecipe(name));
         } catch (const json::exception& e) {
-            Report(set, fileName, ptr, e.what());
+            Report(set, fileName, ptr, JsonLibraryMessage(e));
             if (name.empty()) name = Stem(fileName);
             if (seen.insert(name).second) set.recipes.push_back(SilentRecipe(name));
         }

@@ -23,12 +23,17 @@ bool ReadArgument(const Json& j, UiCall& out, LoadContext& ctx) {
         case Json::value_t::boolean: out.argument = Value::Bool(j.get<bool>()); return true;
         case Json::value_t::number_integer:
         case Json::value_t::number_unsigned: {
-            int64_t v = j.get<int64_t>();
-            if (v < INT32_MIN || v > INT32_MAX) return ctx.Error("argument out of 32-bit range");
-            out.argument = Value::Int(static_cast<int>(v));
+            int32_t v = 0;
+            if (!JsonToInt32(j, v)) return ctx.Error("argument out of 32-bit range: " + j.dump());
+            out.argument = Value::Int(v);
             return true;
         }
-        case Json::value_t::number_float: out.argument = Value::Float(j.get<float>()); return true;
+        case Json::value_t::number_float: {
+            float f = 0;
+            if (!JsonToFloat(j, f)) return ctx.Error("argument beyond the float range: " + j.dump());
+            out.argument = Value::Float(f);
+            return true;
+        }
         case Json::value_t::string: out.argument = Value::String(j.get<std::string>()); return true;
         case Json::value_t::array: {
             Vec3 v;

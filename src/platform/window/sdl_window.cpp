@@ -1,8 +1,17 @@
 // The real window through SDL2 with an OpenGL core context (GLX/EGL via SDL, entry points via
 // libepoxy). Touch fingers and the mouse both become pointer events; SDL's own touch<->mouse
 // emulation is switched off so one finger never arrives twice.
+//
+// In the browser the same backend runs on SDL's emscripten driver: the window is the page's
+// canvas (sized by the page's CSS, drawn at the device pixel ratio), the context is OpenGL ES 3.0
+// on WebGL 2, and a hidden page (visibilitychange) arrives as Minimised / Restored.
 #include <SDL.h>
+#ifdef __EMSCRIPTEN__
+#include <GLES3/gl3.h>
+#include <emscripten.h>
+#else
 #include <epoxy/gl.h>
+#endif
 #if defined(__GLIBC__)
 #include <dlfcn.h>
 #include <link.h>
@@ -26,7 +35,7 @@ std::string GlString(GLenum name) {
 }
 
 bool IsSoftware(const std::string& renderer) {
-    for (const char* name : {"llvmpipe", "softpipe", "swrast", "SWR", "Software Rasterizer"})
+    for (const char* name : {"llvmpipe", "softpipe", "swrast", "SWR", "Software Rasterizer", "SwiftShader"})
         if (renderer.find(name) != std::string::npos) return true;
     return false;
 }
@@ -47,6 +56,31 @@ void KeepGlDriverLoaded() {
         nullptr);
 #endif
 }
+
+#ifdef __EMSCRIPTEN__
+// WebGL names itself "WebKit WebGL"; the driver behind it comes from the debug-info extension
+// where the browser offers it (Chromium does: "ANGLE (Google, Vulkan ... SwiftShader ...)").
+EM_JS(char*, havoc_webgl_renderer, (), {
+    var gl = (typeof GLctx !== "undefined") ? GLctx : null;
+    var name = "";
+    if (gl) {
+        var ext = gl.getExtension("WEBGL_debug_renderer_info");
+        name = ext ? gl.getParameter(ext.UNMASKED_RENDERER_WEBGL) : gl.getParameter(gl.RENDERER);
+    }
+    return allocateUTF8(String(name || ""));
+});
+
+std::string DriverRenderer() {
+    char* s = havoc_webgl_renderer();
+    std::string out = s ? s : "";
+    free(s);
+    return out;
+}
+constexpr bool kBrowser = true;
+#else
+std::string DriverRenderer() { return GlString(GL_RENDERER); }
+constexpr bool kBrowser = false;
+#endif
 
 void ParseVersion(const std::string& v, int& major, int& minor) {
     major = minor = 0;
@@ -87,7 +121,7 @@ public:
         initialised_ = true;
         // SDL falls back to drivers that show nothing; a window nobody can see is no display.
         std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
-        if (driver == "offscreen" || driver == "dummy" || driver == "evdev") {
+        if (!kBrowser && (driver == "offscreen" || driver == "dummy" || driver == "evdev")) {
             error = "no display could be opened (DISPLAY and WAYLAND_DISPLAY are unset; SDL offered only its '" +
                     driver + "' video driver)";
             return false;
@@ -105,7 +139,10 @@ public:
         // The same probe tells whether the window needs a depth buffer of its own.
         int wantSamples = std::max(0, def.msaaSamples);
         bool wantDepth = true;
-        if ((wantSamples > 0 && !def.msaaOnSoftwareGl) || !def.depthOnSoftwareGl) {
+        // The page has one canvas, so no probe there: a phone's pixel density makes multisampling
+        // the cost without the gain, and a software WebGL scales the scene down instead.
+        if (kBrowser) wantSamples = 0;
+        if (!kBrowser && ((wantSamples > 0 && !def.msaaOnSoftwareGl) || !def.depthOnSoftwareGl)) {
             std::string renderer = ProbeRenderer(def, flags);
             if (IsSoftware(renderer)) {
                 if (!def.msaaOnSoftwareGl) wantSamples = 0;
@@ -134,7 +171,7 @@ public:
         SetIcon(def.icon);
         gl_.available = true;
         gl_.version = GlString(GL_VERSION);
-        gl_.renderer = GlString(GL_RENDERER);
+        gl_.renderer = DriverRenderer();
         gl_.vendor = GlString(GL_VENDOR);
         gl_.software = IsSoftware(gl_.renderer);
         ParseVersion(gl_.version, gl_.major, gl_.minor);
@@ -142,7 +179,7 @@ public:
         SDL_GL_GetAttribute(SDL_GL_MULTISAMPLESAMPLES, &ms);
         gl_.msaaSamples = ms;
         SDL_GL_GetAttribute(SDL_GL_DEPTH_SIZE, &gl_.depthBits);
-        if (gl_.major * 10 + gl_.minor < def.glMajor * 10 + def.glMinor) {
+        if (gl_.major * 10 + gl_.minor < NeededMajor(def) * 10 + NeededMinor(def)) {
             error = NeededText(def) + ", but the driver offers OpenGL " + gl_.version + " (" + gl_.renderer + ")";
             gl_.available = false;
             return false;
@@ -232,16 +269,22 @@ private:
         SDL_FreeSurface(surface);
     }
 
+    // The browser's GL is OpenGL ES 3.0 (WebGL 2), whose shaders the renderer also speaks.
+    static int NeededMajor(const WindowDef& def) { return kBrowser ? 3 : def.glMajor; }
+    static int NeededMinor(const WindowDef& def) { return kBrowser ? 0 : def.glMinor; }
+
     static std::string NeededText(const WindowDef& def) {
+        if (kBrowser) return "WebGL 2 (OpenGL ES 3.0) is needed";
         return "OpenGL " + std::to_string(def.glMajor) + "." + std::to_string(def.glMinor) +
                " core profile is needed";
     }
 
     static void SetAttributes(const WindowDef& def, int samples, bool depth = true) {
         SDL_GL_ResetAttributes();
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, def.glMajor);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, def.glMinor);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK,
+                            kBrowser ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, NeededMajor(def));
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, NeededMinor(def));
         SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
         SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, depth ? 24 : 0);
         SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, depth ? 8 : 0);
@@ -272,6 +315,7 @@ private:
     // The core context could not be made: open a plain one to say what the driver does offer.
     std::string DescribeMissingGl(const WindowDef& def, Uint32 flags) {
         std::string sdlError = SDL_GetError();
+        if (kBrowser) return NeededText(def) + ", but this browser offers no WebGL 2 context (" + sdlError + ")";
         SDL_GL_ResetAttributes();
         std::string found;
         SDL_Window* probe = SDL_CreateWindow("probe", 0, 0, 16, 16, (flags & ~SDL_WINDOW_SHOWN) | SDL_WINDOW_HIDDEN);
@@ -386,8 +430,14 @@ private:
                 switch (e.window.event) {
                     case SDL_WINDOWEVENT_FOCUS_LOST: focused_ = false; out.type = WindowEventType::FocusLost; break;
                     case SDL_WINDOWEVENT_FOCUS_GAINED: focused_ = true; out.type = WindowEventType::FocusGained; break;
-                    case SDL_WINDOWEVENT_MINIMIZED: minimised_ = true; out.type = WindowEventType::Minimised; break;
+                    case SDL_WINDOWEVENT_MINIMIZED:
+                    case SDL_WINDOWEVENT_HIDDEN:  // a browser tab that is hidden
+                        if (minimised_) return;
+                        minimised_ = true;
+                        out.type = WindowEventType::Minimised;
+                        break;
                     case SDL_WINDOWEVENT_RESTORED:
+                    case SDL_WINDOWEVENT_SHOWN:
                         if (!minimised_) return;
                         minimised_ = false;
                         out.type = WindowEventType::Restored;

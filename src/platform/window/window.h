@@ -131,7 +131,7 @@ private:
     std::function<void(const void*)> nativeHandler_;
 };
 
-// True when an X11 or Wayland display is named in the environment.
+// True when an X11 or Wayland display is named in the environment (always in a browser).
 bool DisplayAvailable();
 
 }  // namespace engine
