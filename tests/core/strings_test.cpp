@@ -130,6 +130,30 @@ TEST(StringTable, ParseReportsBadShapesAndKeepsTheRest) {
     EXPECT_EQ(t.Get("a", "es"), "A");
 }
 
+// A table file that is no table (broken, out of range, nested past the reader's limit, missing)
+// is refused with the file and where it went wrong, and leaves an empty table, never a crash.
+TEST(StringTable, LoadRefusesFilesThatAreNoTable) {
+    std::string deep =
+        R"({"languages": ["en"], "strings": {"a": )" + std::string(200, '[') + std::string(200, ']') + "}}";
+    struct Bad {
+        const char* what;
+        std::string text;  // empty: no file
+        const char* says;
+    };
+    for (const Bad& c : {Bad{"broken", R"({"languages": ["en"], "strings": {)", "strings.json: /"},
+                         Bad{"out of range", R"({"languages": ["en"], "strings": {"a": {"en": 1e999}}})", "1e999"},
+                         Bad{"nested too deep", deep, "deeper than"}, Bad{"missing", "", "cannot be read"}}) {
+        havoc_test::TempDir dir;
+        if (!c.text.empty()) dir.Write("strings.json", c.text);
+        StringTable t;
+        std::vector<std::string> p;
+        EXPECT_FALSE(t.Load(dir.str() + "/strings.json", p)) << c.what;
+        ASSERT_EQ(p.size(), 1u) << c.what;
+        EXPECT_NE(p[0].find(c.says), std::string::npos) << c.what << ": " << p[0];
+        EXPECT_TRUE(t.Empty()) << c.what;
+    }
+}
+
 // Content names a text by key in any string field; the scene is built in the process's language.
 TEST(StringTable, ContentNamesTextsByKey) {
     core_test::RegisterTestTypes();

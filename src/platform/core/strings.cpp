@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/base/log.h"
 #include "platform/core/world.h"
+#include "platform/json/json_text.h"
 
 namespace engine {
 namespace {
@@ -120,9 +122,12 @@ bool StringTable::Load(const std::string& path, std::vector<std::string>& proble
         *this = StringTable();
         return false;
     }
-    nlohmann::json j = nlohmann::json::parse(f, nullptr, false);
-    if (j.is_discarded()) {
-        problems.push_back(path + ": not valid JSON");
+    std::stringstream text;
+    text << f.rdbuf();
+    nlohmann::json j;
+    JsonTextError error;
+    if (!ParseJsonText(text.str(), j, error)) {
+        problems.push_back(error.Text(path));
         *this = StringTable();
         return false;
     }
