@@ -1,6 +1,9 @@
 // The autoplay bot: what it sees of the scene and how it plans its walk, its dodges and its taps.
 #include "app/bot.h"
 
+#include "app/bot_common.h"
+#include "app/human_bot.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -32,16 +35,10 @@ using engine::GameObject;
 using engine::Ref;
 using engine::Transform;
 using engine::Vec3;
+using namespace botkit;
 
 namespace {
 
-constexpr float kPlayerRadius = 0.35f;
-// A person's reaction times (game seconds).
-constexpr double kTapDelay = 0.6;         // the level has loaded, the prompt pulses
-constexpr double kContinueDelay = 0.4;    // the continue button appeared
-constexpr double kRetryDelay = 1.0;       // the game-over panel came up
-constexpr double kTapRetry = 1.5;         // a tap that changed nothing is tried again
-constexpr int kTapHoldFrames = 3;
 // The ruin animation throws about half a second after the contact, so no other zone is
 // entered for a moment after it; a car is sprayed for a little over the 2 s after which its
 // damage callback comes.
@@ -64,49 +61,6 @@ int TraceEvery() {
     return every;
 }
 
-float Horizontal(Vec3 a, Vec3 b) { return std::hypot(a.x - b.x, a.z - b.z); }
-Vec3 Flat(Vec3 v) { return {v.x, 0, v.z}; }
-
-bool Visible(const GameObject* go) { return go && go->activeInHierarchy(); }
-
-// The zone of an item: a child tagged RuinTransform (paintings, exhibits), or the car's
-// great-grandparent.
-engine::BoxCollider* ZoneOf(DamageItems& item) {
-    if (dynamic_cast<CarSpray*>(&item)) {
-        Transform* z = &item.transform();
-        for (int d = 0; d < 3 && z; ++d) z = z->parent();
-        return z ? z->gameObject().GetComponent<engine::BoxCollider>() : nullptr;
-    }
-    for (Transform* ch : item.transform().children())
-        if (ch->gameObject().CompareTag("RuinTransform"))
-            if (auto* b = ch->gameObject().GetComponent<engine::BoxCollider>()) return b;
-    return nullptr;
-}
-
-// Whether a world point lies inside a box collider, shrunk by `margin` on the ground plane.
-bool InsideBox(const engine::BoxCollider& box, Vec3 p, float margin) {
-    Vec3 l = box.transform().InverseTransformPoint(p) - box.center;
-    Vec3 s = box.transform().lossyScale();
-    float mx = margin / std::max(std::fabs(s.x), 1e-4f), mz = margin / std::max(std::fabs(s.z), 1e-4f);
-    return std::fabs(l.x) <= box.size.x / 2 - mx && std::fabs(l.z) <= box.size.z / 2 - mz &&
-           std::fabs(l.y) <= box.size.y / 2 + 1.0f;
-}
-
-std::optional<Vec3> OnMesh(const engine::NavMesh& mesh, Vec3 p, float tolerance) {
-    auto q = mesh.FindNearestPoint(p, {tolerance, 2.0f, tolerance});
-    if (!q || Horizontal(*q, p) > tolerance) return std::nullopt;
-    return q;
-}
-
-float PathLen(const engine::NavMesh& mesh, Vec3 a, Vec3 b) {
-    engine::NavPath path = mesh.FindPath(a, b);
-    if (path.status == engine::PathStatus::Failed) return 1e5f;
-    float len = path.Length();
-    if (path.status == engine::PathStatus::Partial && !path.corners.empty())
-        len += 10.0f + 4.0f * Horizontal(path.corners.back(), b);
-    return len;
-}
-
 struct ItemInfo {
     Ref<DamageItems> item;
     Ref<engine::BoxCollider> zone;
@@ -118,11 +72,6 @@ struct ItemInfo {
     int tries = 0;
 };
 
-struct PendingTap {
-    int64_t upFrame = 0;
-    engine::PointerEvent up;
-};
-
 }  // namespace
 
 struct AutoplayBot::State {
@@ -131,11 +80,7 @@ struct AutoplayBot::State {
     double loadTime = 0;
     int64_t frame = 0;
     std::string phase = "start";
-    std::optional<PendingTap> pending;
-    std::int64_t nextPointerId = 1;
-    // Taps: when the panel / prompt was first seen and when it was last tapped.
-    double seenAt = -1, tappedAt = -1;
-    std::string seenWhat;
+    botkit::MenuHands hands;
 
     bool planned = false;
     std::vector<ItemInfo> items;
@@ -172,37 +117,21 @@ struct AutoplayBot::State {
     }
 };
 
-AutoplayBot::AutoplayBot(BotMode mode) : s_(std::make_unique<State>()) { s_->mode = mode; }
+AutoplayBot::AutoplayBot(BotMode mode, uint64_t seed) : s_(std::make_unique<State>()) {
+    s_->mode = mode;
+    if (mode == BotMode::Human) human_ = std::make_unique<HumanBot>(seed);
+}
 AutoplayBot::~AutoplayBot() = default;
-const std::string& AutoplayBot::phase() const { return s_->phase; }
+const std::string& AutoplayBot::phase() const { return human_ ? human_->phase() : s_->phase; }
 int AutoplayBot::itemsDone() const {
+    if (human_) return human_->itemsDone();
     int n = 0;
     for (auto& i : s_->items) n += i.done ? 1 : 0;
     return n;
 }
-int AutoplayBot::itemCount() const { return static_cast<int>(s_->items.size()); }
+int AutoplayBot::itemCount() const { return human_ ? human_->itemCount() : static_cast<int>(s_->items.size()); }
 
 namespace {
-
-// Centre of a UI element on screen, in pixels from the top left.
-std::optional<engine::Vec2> ScreenCentre(engine::World& w, GameObject& go) {
-    engine::RectTransform* rt = engine::RectOf(go);
-    if (!rt) return std::nullopt;
-    // The layout is current: the UI lays itself out at the end of every frame.
-    engine::UiSystem& ui = engine::GetUiSystem(w);
-    Vec3 c[4];
-    rt->GetWorldCorners(c);
-    Vec3 mid = (c[0] + c[1] + c[2] + c[3]) * 0.25f;
-    return engine::Vec2{mid.x, ui.ScreenSize().y - mid.y};
-}
-
-GameObject* ButtonIn(GameObject* go) {
-    if (!go) return nullptr;
-    if (auto* b = go->GetComponent<engine::Button>(); b && b->isActiveAndEnabled()) return go;
-    for (auto* b : go->GetComponentsInChildren<engine::Button>())
-        if (b->isActiveAndEnabled()) return &b->gameObject();
-    return nullptr;
-}
 
 class Brain {
 public:
@@ -212,8 +141,6 @@ public:
 
 private:
     double Now() const { return w_.time().time - s_.loadTime; }
-    void Tap(GameObject* target, BotInput& in);
-    bool TapWhenReady(const std::string& what, GameObject* button, double delay, BotInput& in);
     void Plan(engine::NavMesh& mesh, Player& p);
     void Play(engine::NavMesh& mesh, Player& p, BotInput& in);
     void Steer(engine::NavMesh& mesh, Player& p, Vec3 target, bool direct, BotInput& in);
@@ -236,51 +163,12 @@ private:
     engine::World& w_;
 };
 
-void Brain::Tap(GameObject* target, BotInput& in) {
-    auto at = ScreenCentre(w_, *target);
-    if (!at) return;
-    engine::PointerEvent down;
-    down.phase = engine::PointerPhase::Down;
-    down.id = s_.nextPointerId++;
-    down.position = *at;
-    in.pointers.push_back(down);
-    engine::PointerEvent up = down;
-    up.phase = engine::PointerPhase::Up;
-    s_.pending = PendingTap{s_.frame + kTapHoldFrames, up};
-    s_.tappedAt = Now();
-}
-
-bool Brain::TapWhenReady(const std::string& what, GameObject* button, double delay, BotInput& in) {
-    if (s_.seenWhat != what) {
-        s_.seenWhat = what;
-        s_.seenAt = Now();
-        s_.tappedAt = -1;
-    }
-    if (!button || s_.pending) return false;
-    if (Now() - s_.seenAt < delay) return false;
-    if (s_.tappedAt >= 0 && Now() - s_.tappedAt < kTapRetry) return false;
-    Tap(button, in);
-    return true;
-}
-
-Vec3 Brain::NearestSpot(const ItemInfo& item, Vec3 from) const {
-    Vec3 best = item.anchor;
-    float bd = std::numeric_limits<float>::max();
-    for (Vec3 s : item.spots)
-        if (float d = Horizontal(s, from); d < bd) {
-            bd = d;
-            best = s;
-        }
-    return best;
-}
+Vec3 Brain::NearestSpot(const ItemInfo& item, Vec3 from) const { return NearestOf(item.spots, from, item.anchor); }
 
 void Brain::Plan(engine::NavMesh& mesh, Player& p) {
     s_.planned = true;
     GameManager* gm = GameManager::Instance();
-    GameObject* level = nullptr;
-    if (gm && gm->levels)
-        for (Transform* t : gm->levels->children())
-            if (t->gameObject().activeInHierarchy()) level = &t->gameObject();
+    GameObject* level = ShownLevel();
     if (!level) return;
     Vec3 start = p.transform().position();
     for (DamageItems* d : level->GetComponentsInChildren<DamageItems>()) {
@@ -290,63 +178,22 @@ void Brain::Plan(engine::NavMesh& mesh, Player& p) {
         engine::BoxCollider* zone = ZoneOf(*d);
         if (!zone) continue;
         info.zone = Ref<engine::BoxCollider>(zone);
-        const Transform& zt = zone->transform();
-        Vec3 centre = zt.TransformPoint(zone->center);
-        float best = std::numeric_limits<float>::max();
-        const int n = 9;
-        for (int i = 0; i < n; ++i)
-            for (int j = 0; j < n; ++j) {
-                Vec3 local{zone->center.x + zone->size.x * (float(i) / (n - 1) - 0.5f),
-                           zone->center.y - zone->size.y / 2,
-                           zone->center.z + zone->size.z * (float(j) / (n - 1) - 0.5f)};
-                Vec3 wp = zt.TransformPoint(local);
-                if (!InsideBox(*zone, wp, kPlayerRadius + 0.1f)) continue;
-                auto q = OnMesh(mesh, wp, 0.1f);
-                if (!q || !InsideBox(*zone, *q, kPlayerRadius + 0.05f)) continue;
-                info.spots.push_back(*q);
-                if (float dd = Horizontal(*q, centre); dd < best) {
-                    best = dd;
-                    info.anchor = *q;
-                }
-            }
-        // One reachable spot is enough to trust the zone (the rest share its floor).
-        if (!info.spots.empty() && mesh.FindPath(start, info.anchor).status != engine::PathStatus::Complete)
-            info.spots.clear();
-        if (info.spots.empty()) {
+        ZoneSpots found = SpotsInZone(mesh, *zone, start);
+        if (found.spots.empty()) {
             engine::log::WarningOnce("bot-zone:" + zone->gameObject().Path(),
                                      "Autoplay: no walkable spot inside the zone " + zone->gameObject().Path());
             continue;
         }
+        info.spots = std::move(found.spots);
+        info.anchor = found.anchor;
         s_.items.push_back(std::move(info));
     }
     if (auto lifts = level->GetComponentsInChildren<Lift>(); !lifts.empty()) {
         Lift* lift = lifts[0];
         s_.exit = Ref<Lift>(lift);
-        if (auto* vol = lift->gameObject().GetComponent<engine::BoxCollider>()) {
-            // The walkable point in front of the exit, on the side of its waiting spot.
-            const Transform& t = vol->transform();
-            Vec3 c = t.TransformPoint(vol->center);
-            Vec3 toward = lift->exitSpot ? lift->exitSpot->transform().position() : start;
-            Vec3 sc = t.lossyScale();
-            float hx = std::fabs(vol->size.x * sc.x) / 2 + kPlayerRadius + 0.35f;
-            float hz = std::fabs(vol->size.z * sc.z) / 2 + kPlayerRadius + 0.35f;
-            engine::Quat r = engine::Quat::Euler(0, t.eulerAngles().y, 0);
-            float bd = std::numeric_limits<float>::max();
-            for (int side = 0; side < 4; ++side)
-                for (int i = 0; i <= 8; ++i) {
-                    float u = float(i) / 8 * 2 - 1;
-                    Vec3 off = side == 0 ? Vec3{u * hx * 0.6f, 0, -hz} : side == 1 ? Vec3{u * hx * 0.6f, 0, hz}
-                             : side == 2 ? Vec3{-hx, 0, u * hz * 0.6f} : Vec3{hx, 0, u * hz * 0.6f};
-                    Vec3 wpos = c + r * off;
-                    wpos.y = t.position().y;
-                    auto q = OnMesh(mesh, wpos, 0.4f);
-                    if (!q || mesh.FindPath(start, *q).status != engine::PathStatus::Complete) continue;
-                    if (float d = Horizontal(*q, toward); d < bd) {
-                        bd = d;
-                        s_.exitApproach = *q;
-                        s_.haveApproach = true;
-                    }
-                }
+        if (auto approach = ExitApproach(mesh, *lift, start)) {
+            s_.exitApproach = *approach;
+            s_.haveApproach = true;
         }
     }
     // Visiting order: the shortest walk from the start through every item to the exit (all
@@ -715,9 +562,7 @@ void Brain::Play(engine::NavMesh& mesh, Player& p, BotInput& in) {
         bool open = lift->exitSpot ? lift->exitSpot->activeSelf() : true;
         if (open && Horizontal(pos, s_.exitApproach) < 1.2f) {
             s_.phase = "exit";
-            auto* vol = lift->gameObject().GetComponent<engine::BoxCollider>();
-            Vec3 c = vol ? vol->transform().TransformPoint(vol->center) : lift->transform().position();
-            Steer(mesh, p, c, true, in);
+            Steer(mesh, p, ExitCentre(*lift), true, in);
         } else {
             s_.phase = open ? "exit" : "wait";
             if (open || Horizontal(pos, s_.exitApproach) >= 0.3f) Steer(mesh, p, s_.exitApproach, false, in);
@@ -740,32 +585,8 @@ void Brain::Play(engine::NavMesh& mesh, Player& p, BotInput& in) {
 BotInput Brain::Decide() {
     BotInput in;
     ++s_.frame;
-    if (s_.pending && s_.frame >= s_.pending->upFrame) {
-        in.pointers.push_back(s_.pending->up);
-        s_.pending.reset();
-    }
+    if (s_.hands.Step(w_, Now(), s_.frame, in, s_.phase)) return in;
     GameManager* gm = GameManager::Instance();
-    UIManager* ui = UIManager::Instance();
-    if (!gm || !ui) return in;
-
-    if (Visible(ui->levelCompletePanel.Get())) {
-        s_.phase = "result";
-        LevelComplete* lc = ui->levelCompletePanel->GetComponent<LevelComplete>();
-        GameObject* button = lc && Visible(lc->continueButton.Get()) ? ButtonIn(lc->continueButton.Get()) : nullptr;
-        if (button) TapWhenReady("continue", button, kContinueDelay, in);
-        return in;
-    }
-    if (Visible(ui->gameoverPanel.Get())) {
-        s_.phase = "result";
-        TapWhenReady("retry", ButtonIn(ui->gameoverPanel.Get()), kRetryDelay, in);
-        return in;
-    }
-    if (!gm->isGameStart) {
-        s_.phase = "start";
-        if (Visible(ui->tapToStartButton.Get()))
-            TapWhenReady("start", ButtonIn(ui->tapToStartButton.Get()), kTapDelay, in);
-        return in;
-    }
     Player* p = Player::Instance();
     engine::NavMesh* mesh = engine::NavigationSystem::Of(w_).mesh();
     if (!p || !mesh) return in;
@@ -802,6 +623,7 @@ BotInput Brain::Decide() {
 }  // namespace
 
 BotInput AutoplayBot::Decide(engine::World& w) {
+    if (human_) return human_->Decide(w);
     if (w.SceneLoadCount() != s_->sceneLoads) s_->Reset(w);
     Brain b(*s_, w);
     return b.Decide();

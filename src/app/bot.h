@@ -7,9 +7,11 @@
 // object or calls into a game component. With BotMode::Win it taps to start, walks into every
 // item's zone in turn (staying at a car for over 2 s), dodges chasing guards and runs into the
 // exit, then presses continue; with BotMode::Lose it vandalises one item, stands still until the
-// guards come, and presses retry.
+// guards come, and presses retry. BotMode::Human hands the play to HumanBot (human_bot.h), which
+// knows only what a person would and plays with a person's hands; it is seeded.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,11 +33,13 @@ struct BotInput {
     bool operator==(const BotInput&) const = default;
 };
 
-enum class BotMode { Win, Lose };
+enum class BotMode { Win, Lose, Human };
+
+class HumanBot;
 
 class AutoplayBot {
 public:
-    explicit AutoplayBot(BotMode mode);
+    explicit AutoplayBot(BotMode mode, uint64_t seed = 1);
     ~AutoplayBot();
     AutoplayBot(const AutoplayBot&) = delete;
     AutoplayBot& operator=(const AutoplayBot&) = delete;
@@ -54,4 +58,5 @@ public:
 
 private:
     std::unique_ptr<State> s_;
+    std::unique_ptr<HumanBot> human_;
 };

@@ -64,6 +64,11 @@ std::string AttemptReport::ToJsonLine() const {
     s += ",\"player_path_m\":";
     s += path;
     s += ",\"input\":" + nlohmann::json(input).dump();
+    s += ",\"seed\":" + std::to_string(seed);
+    char play[64];
+    std::snprintf(play, sizeof play, "%.4f", playSeconds);
+    s += ",\"play_seconds\":";
+    s += play;
     s += "}";
     return s;
 }
@@ -82,9 +87,11 @@ std::optional<AttemptReport> AttemptReport::FromJsonLine(const std::string& line
         r.simSeconds = j.at("sim_seconds").get<double>();
         r.frames = j.at("frames").get<int64_t>();
         r.wallMs = j.at("wall_ms").get<double>();
-        // Lines written before these two existed still read.
+        // Lines written before these existed still read.
         r.playerPathM = j.value("player_path_m", 0.0);
         r.input = j.value("input", std::string("none"));
+        r.seed = j.value("seed", uint64_t{0});
+        r.playSeconds = j.value("play_seconds", 0.0);
     } catch (const nlohmann::json::exception&) {
         return std::nullopt;
     }
@@ -128,6 +135,7 @@ void AttemptTracker::Begin(engine::World& w) {
 
 void AttemptTracker::StartAttempt(engine::World& w) {
     current_ = AttemptReport{};
+    current_.seed = seed_;
     if (GameManager* gm = GameManager::Instance()) {
         current_.levelNumber = gm->levelCounter;
         if (gm->levels)
@@ -142,6 +150,7 @@ void AttemptTracker::StartAttempt(engine::World& w) {
     startFrame_ = w.time().frameCount;
     wallAccumMs_ = 0;
     pathM_ = 0;
+    playFrom_ = playTo_ = -1;
     havePlayer_ = false;
     for (double& s : steerSeconds_) s = 0;
     last_ = Read(w);
@@ -152,8 +161,9 @@ void AttemptTracker::BeforeFrame() { frameStart_ = std::chrono::steady_clock::no
 
 double AttemptTracker::AttemptSeconds(const engine::World& w) const { return w.time().time - startTime_; }
 
-void AttemptTracker::Finish(const std::string& result) {
+void AttemptTracker::Finish(const std::string& result, double now) {
     current_.result = result;
+    if (playFrom_ >= 0) current_.playSeconds = (playTo_ >= 0 ? playTo_ : now) - playFrom_;
     current_.money = last_.money;
     current_.damage = last_.damage;
     current_.wallMs = wallAccumMs_;
@@ -179,7 +189,7 @@ bool AttemptTracker::AfterFrame(engine::World& w) {
         if (open_) {
             current_.simSeconds = w.time().time - startTime_;
             current_.frames = w.time().frameCount - startFrame_;
-            Finish(last_.won ? "win" : last_.lost ? "loss" : "timeout");
+            Finish(last_.won ? "win" : last_.lost ? "loss" : "timeout", w.time().time);
         }
         StartAttempt(w);
         return finished;
@@ -187,6 +197,9 @@ bool AttemptTracker::AfterFrame(engine::World& w) {
     if (open_) {
         last_ = Read(w);
         TrackPlayer(w);
+        GameManager* gm = GameManager::Instance();
+        if (playFrom_ < 0 && gm && gm->isGameStart) playFrom_ = w.time().time;
+        if (playTo_ < 0 && (last_.won || last_.lost)) playTo_ = w.time().time;
     }
     return false;
 }
@@ -216,12 +229,12 @@ void AttemptTracker::FinishTimeout(engine::World& w) {
     if (!open_) return;
     current_.simSeconds = AttemptSeconds(w);
     current_.frames = w.time().frameCount - startFrame_;
-    Finish("timeout");
+    Finish("timeout", w.time().time);
 }
 
 void AttemptTracker::FinishOpen(engine::World& w) {
     if (!open_) return;
     current_.simSeconds = AttemptSeconds(w);
     current_.frames = w.time().frameCount - startFrame_;
-    Finish(last_.won ? "win" : last_.lost ? "loss" : "timeout");
+    Finish(last_.won ? "win" : last_.lost ? "loss" : "timeout", w.time().time);
 }
