@@ -51,6 +51,9 @@ class Level:
             self.children[-1]["scale"][1] = 0.6
             self.children[-1]["components"][0] = {"type": "MeshRenderer", "mesh": "box", "sharedMaterial": "ThickWall"}
             self.children[-1]["components"] = self.children[-1]["components"][:1]
+            # Behind the open gate: nobody walks out of the building (the car drives through).
+            self.children.append(obj("GateStop", [(g0 + g1) / 2, WALL_H / 2, d + THICK + 0.15],
+                                     scale=[g1 - g0, WALL_H, 0.3], components=[{"type": "BoxCollider"}]))
         else:
             self.wall("WallFar", -w, d + h, w, d + h, True)
 
@@ -140,10 +143,11 @@ class Level:
         self.instance(template, self.uid(template.capitalize()), [x, 0, z], [0, heading, 0])
 
     def build(self, first):
+        placed = len(self.children)
         self.shell()
         # The shell goes first so the floor is child 0, then everything else in placement order.
-        shell = self.children[-(5 if not self.gate_gap else 7):]
-        rest = self.children[:-(5 if not self.gate_gap else 7)]
+        shell = self.children[placed:]
+        rest = self.children[:placed]
         plane, thin, thickc = self.colours
         return obj(self.name, active=None if first else False, components=[
             {"type": "LevelManager", "_LevelType": self.kind, "planeColor": plane, "thinWallColor": thin,
