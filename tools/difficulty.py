@@ -144,7 +144,7 @@ def chart(rows, path, seeds):
         print("python3-pil is not installed: no chart", file=sys.stderr)
         return False
     n = len(rows)
-    bar, gap, left, right, top, bottom = 34, 10, 80, 80, 70, 150
+    bar, gap, left, right, top, bottom = 34, 10, 110, 80, 96, 150
     width = left + right + n * (bar + gap)
     height = top + bottom + 400
     img = Image.new("RGB", (width, height), (250, 248, 244))
@@ -158,7 +158,7 @@ def chart(rows, path, seeds):
     small, mid, big = font(13), font(15), font(20)
     plot_h = 400
     y0 = top + plot_h
-    d.text((left, 18), "Gallery Havoc: the human bot's win rate per level (%d seeds) and mean time to win or be caught"
+    d.text((left, 14), "Gallery Havoc: the human bot's win rate per level (%d seeds) and mean time to win or be caught"
            % seeds, fill=(30, 30, 40), font=big)
     # Grid and the win-rate axis (left), the time axis (right).
     tmax = max([r["mean_s"] for r in rows if r["mean_s"] == r["mean_s"]] + [10])
@@ -184,10 +184,13 @@ def chart(rows, path, seeds):
         d.rectangle([x, y0 - h, x + bar, y0], fill=colours.get(r["type"], (120, 120, 120)))
         d.text((x + 2, y0 - h - 18), "%d" % round(100 * r["win_rate"]), fill=(30, 30, 40), font=small)
         d.text((x + 8, y0 + 6), "%d" % r["number"], fill=(30, 30, 40), font=mid)
-        label = Image.new("RGBA", (140, 18), (0, 0, 0, 0))
-        ImageDraw.Draw(label).text((0, 0), r["name"].split(" - ", 1)[-1][:20], fill=(70, 70, 80), font=small)
-        label = label.rotate(60, expand=True)
-        img.paste(label, (int(x + bar / 2 - label.width + 8), int(y0 + 26)), label)
+        name = r["name"].split(" - ", 1)[-1][:20]
+        x0, y0t, x1, y1 = d.textbbox((0, 0), name, font=small)
+        label = Image.new("RGBA", (x1 + 2, y1 + 2), (0, 0, 0, 0))
+        ImageDraw.Draw(label).text((0, 0), name, fill=(70, 70, 80), font=small)
+        label = label.rotate(50, expand=True)
+        # The end of the name under its bar, the name running down to the left.
+        img.paste(label, (int(x + bar / 2 - label.width + 4), int(y0 + 26)), label)
         if r["mean_s"] == r["mean_s"]:
             points.append((x + bar / 2, y0 - plot_h * r["mean_s"] / tmax))
     if len(points) > 1:
@@ -197,15 +200,15 @@ def chart(rows, path, seeds):
     # Legend.
     lx = left
     for kind, c in colours.items():
-        d.rectangle([lx, 46, lx + 14, 58], fill=c)
-        d.text((lx + 20, 44), {"Painting": "gallery", "CarShowroom": "car showroom", "Museum": "museum"}[kind],
+        d.rectangle([lx, 50, lx + 14, 62], fill=c)
+        d.text((lx + 20, 48), {"Painting": "gallery", "CarShowroom": "car showroom", "Museum": "museum"}[kind],
                fill=(50, 50, 60), font=small)
         lx += 130
-    d.ellipse([lx, 47, lx + 10, 57], fill=(40, 90, 160))
-    d.text((lx + 16, 44), "mean time to win or be caught (right axis)", fill=(50, 50, 60), font=small)
-    d.rectangle([lx + 330, 46, lx + 344, 58], fill=(214, 236, 214))
-    d.text((lx + 350, 44), "target band", fill=(50, 50, 60), font=small)
-    d.text((left, height - 24), "level number", fill=(60, 60, 70), font=small)
+    d.ellipse([lx, 51, lx + 10, 61], fill=(40, 90, 160))
+    d.text((lx + 16, 48), "mean time to win or be caught (right axis)", fill=(50, 50, 60), font=small)
+    d.rectangle([lx + 330, 50, lx + 344, 62], fill=(214, 236, 214))
+    d.text((lx + 350, 48), "target band", fill=(50, 50, 60), font=small)
+    d.text((8, y0 + 8), "level", fill=(60, 60, 70), font=small)
     img.save(path)
     return True
 

@@ -49,6 +49,8 @@ constexpr int kReplanFrames = 6;
 constexpr int kDodgeFrames = 3;
 constexpr float kDangerRadius = 10.0f;
 constexpr float kLookAhead = 2.2f;
+constexpr float kTooRisky = 1e6f;  // the cost of an item a guard would reach first
+constexpr double kHoldFirst = 12.0;  // the longest wait at the first item for the guards to move off
 
 // HAVOC_BOT_TRACE=N logs what the bot is doing every N frames (45 when N is not a number).
 int TraceEvery() {
@@ -90,6 +92,7 @@ struct AutoplayBot::State {
     double lastContact = -1;
     double rethinkAt = 0;
     bool firstDone = false;
+    double holdSince = -1;  // waiting at the first item for the guards to move off
     Ref<Lift> exit;
     Vec3 exitApproach{};
     bool haveApproach = false;
@@ -154,6 +157,9 @@ private:
     std::vector<Threat> Chasers(Vec3 around, float radius) const;
     int ChooseItem(engine::NavMesh& mesh, Player& p, float* cost);
     float ItemCost(engine::NavMesh& mesh, Player& p, const ItemInfo& it) const;
+    // The smallest gap left between the player and a guard's reach on a run from `from` to
+    // `to` that starts as the alarm goes (the guards glaring for half a second first).
+    float EscapeGap(engine::NavMesh& mesh, Player& p, Vec3 from, Vec3 to) const;
     bool ArrowHidden(const ItemInfo& item) const {
         DamageItems* d = item.item.Get();
         return !d || !d->arrow || !d->arrow->activeSelf();
@@ -211,13 +217,19 @@ void Brain::Plan(engine::NavMesh& mesh, Player& p) {
         std::sort(perm.begin(), perm.end(), [&](int a, int b) { return dist[0][a + 1] < dist[0][b + 1]; });
         s_.order = perm;
     } else if (n <= 7) {
-        // The first item raises the alarm: better one away from the guards.
+        // The first item raises the alarm: better one away from the guards, from where the run
+        // to the exit keeps clear of them as they come.
         std::vector<float> crowd(n, 0);
         if (gm)
-            for (int i = 0; i < n; ++i)
+            for (int i = 0; i < n; ++i) {
                 for (auto& g : gm->_Guards)
                     if (Guard* guard = g.Get())
                         crowd[i] += 4.0f * std::max(0.0f, 9.0f - Horizontal(guard->transform().position(), pts[i + 1]));
+                if (s_.haveApproach) {
+                    float gap = EscapeGap(mesh, p, pts[i + 1], s_.exitApproach);
+                    crowd[i] += 30.0f * std::max(0.0f, 2.0f - gap);
+                }
+            }
         float best = std::numeric_limits<float>::max();
         do {
             float len = n ? dist[0][perm[0] + 1] + crowd[perm[0]] : 0;
@@ -255,7 +267,8 @@ Vec3 Brain::Dodge(engine::NavMesh& mesh, Player& p, Vec3 dir, Vec3 target) {
     float speed = std::max(p.speed, 1.0f);
     // How close the guards get while the player runs along a route for a moment. Guards run
     // straight at where the player is, so the run is played forward with them doing that
-    // (walls ignored, which only flatters them).
+    // (walls ignored, which only flatters them). A run that ends in the exit is safe from there.
+    const bool intoExit = s_.haveApproach && Horizontal(target, s_.exitApproach) < 0.1f;
     auto closest = [&](const std::vector<Vec3>& route) -> float {
         std::vector<Vec3> g;
         for (auto& t : all) g.push_back(t.at);
@@ -263,7 +276,7 @@ Vec3 Brain::Dodge(engine::NavMesh& mesh, Player& p, Vec3 dir, Vec3 target) {
         size_t leg = 1;
         Vec3 me = pos;
         float gap = std::numeric_limits<float>::max();
-        for (int k = 0; k < 16; ++k) {
+        for (int k = 0; k < 16 && !(intoExit && leg >= route.size() && route.size() > 2); ++k) {
             float run = speed * dt;
             while (run > 0 && leg < route.size()) {
                 float left = Horizontal(me, route[leg]);
@@ -289,6 +302,7 @@ Vec3 Brain::Dodge(engine::NavMesh& mesh, Player& p, Vec3 dir, Vec3 target) {
         float length = std::numeric_limits<float>::max();  // to the target, through the step
         float gapOn = -1e9f;                               // going on to the target
         float gapAway = -1e9f;                             // running straight on
+        float room = 0;                                    // open floor straight ahead
     };
     std::vector<Option> options;
     // How far the player can run straight along d before a wall or an exhibit stops it: rays
@@ -297,9 +311,9 @@ Vec3 Brain::Dodge(engine::NavMesh& mesh, Player& p, Vec3 dir, Vec3 target) {
         Vec3 side{-d.z, 0, d.x};
         float free = maxLen;
         for (float off : {-0.3f, 0.0f, 0.3f}) {
-            Vec3 from = pos + Vec3{0, 0.9f, 0} + side * off + d * 0.4f;
+            Vec3 from = pos + Vec3{0, 0.9f, 0} + side * off + d * 0.15f;
             if (auto hit = engine::physics::Raycast(w_, from, d, maxLen))
-                free = std::min(free, hit->distance + 0.4f - kPlayerRadius - 0.05f);
+                free = std::min(free, hit->distance + 0.15f - kPlayerRadius - 0.05f);
         }
         return std::max(free, 0.0f);
     };
@@ -317,6 +331,7 @@ Vec3 Brain::Dodge(engine::NavMesh& mesh, Player& p, Vec3 dir, Vec3 target) {
         o.gapOn = closest(route);
         std::vector<Vec3> straight{pos, pos + d * room};
         o.gapAway = closest(straight) - (room < 4.0f ? 2.0f : 0.0f);
+        o.room = room;
         options.push_back(o);
     };
     consider(dir);
@@ -342,9 +357,12 @@ Vec3 Brain::Dodge(engine::NavMesh& mesh, Player& p, Vec3 dir, Vec3 target) {
     if (bestLen != std::numeric_limits<float>::max()) {
         if (previous && previous->gapOn >= safe && previous->length <= bestLen + 1.5f) best = previous->d;
     } else {
-        // No safe way on: get away first, toward the target when that is as good.
+        // No safe way on: get away first, into open floor rather than a corner, toward the
+        // target when that is as good.
         float bestGap = -1e9f;
-        auto value = [](const Option& o) { return std::max(o.gapOn, o.gapAway) - 0.02f * o.length; };
+        auto value = [](const Option& o) {
+            return std::max(o.gapOn, o.gapAway) + 0.15f * std::min(o.room, 8.0f) - 0.02f * o.length;
+        };
         for (auto& o : options)
             if (float g = value(o); g > bestGap) {
                 bestGap = g;
@@ -422,16 +440,53 @@ std::vector<Brain::Threat> Brain::Chasers(Vec3 around, float radius) const {
     return out;
 }
 
+float Brain::EscapeGap(engine::NavMesh& mesh, Player& p, Vec3 from, Vec3 to) const {
+    GameManager* gm = GameManager::Instance();
+    engine::NavPath path = mesh.FindPath(from, to);
+    if (!gm || path.corners.size() < 2) return 0;
+    const float speed = std::max(p.runSpeed, 1.0f), dt = 0.1f;
+    float gap = std::numeric_limits<float>::max();
+    for (auto& g : gm->_Guards) {
+        Guard* guard = g.Get();
+        if (!guard) continue;
+        float pace = guard->_NavMeshAgent ? guard->_NavMeshAgent->speed : 3.5f;
+        Vec3 at = guard->transform().position(), me = from;
+        size_t leg = 1;
+        for (float t = 0; leg < path.corners.size() && t < 20; t += dt) {
+            float run = speed * dt;
+            while (run > 0 && leg < path.corners.size()) {
+                float left = Horizontal(me, path.corners[leg]);
+                if (left <= run) {
+                    run -= left;
+                    me = path.corners[leg++];
+                } else {
+                    me = me + Flat(path.corners[leg] - me) * (run / left);
+                    run = 0;
+                }
+            }
+            if (t >= 0.5f) {
+                Vec3 d = Flat(me - at);
+                float l = d.Length();
+                if (l > 1e-4f) at = at + d * (std::min(pace * dt, l) / l);
+            }
+            gap = std::min(gap, Horizontal(me, at) - guard->hitDistance);
+        }
+    }
+    return gap;
+}
+
 float Brain::ItemCost(engine::NavMesh& mesh, Player& p, const ItemInfo& it) const {
     Vec3 pos = p.transform().position();
     float speed = std::max(p.runSpeed, p.speed);
     Vec3 spot = NearestSpot(it, pos);
     float len = PathLen(mesh, pos, spot);
     float cost = len;
-    float tp = len / std::max(speed, 0.1f) + (it.car ? 1.0f : 0.2f);
+    float tp = len / std::max(speed, 0.1f) + (it.car ? float(kDwellCar) : 0.2f);
     for (auto& c : Chasers(pos, 1e9f)) {
         float tg = std::max(0.0f, Horizontal(c.at, spot) - c.reach) / std::max(c.speed, 0.1f);
         float margin = tg - tp;
+        // A guard would be there first: not worth it.
+        if (margin < 0) return kTooRisky;
         if (margin < 1.5f) cost += 25.0f * (1.5f - margin);
     }
     return cost;
@@ -439,6 +494,23 @@ float Brain::ItemCost(engine::NavMesh& mesh, Player& p, const ItemInfo& it) cons
 
 int Brain::ChooseItem(engine::NavMesh& mesh, Player& p, float* costOut) {
     Vec3 pos = p.transform().position();
+    if (s_.mode == BotMode::Win && !s_.firstDone && s_.haveApproach) {
+        // The first act raises the alarm: where the guards are now, the item from which the run
+        // to the exit stays clearest of them (and not far).
+        int best = -1;
+        float bestCost = std::numeric_limits<float>::max();
+        for (size_t i = 0; i < s_.items.size(); ++i) {
+            if (s_.items[i].done) continue;
+            Vec3 spot = NearestSpot(s_.items[i], pos);
+            float cost = PathLen(mesh, pos, spot) + 30.0f * std::max(0.0f, 2.0f - EscapeGap(mesh, p, spot, s_.exitApproach));
+            if (cost < bestCost) {
+                bestCost = cost;
+                best = static_cast<int>(i);
+            }
+        }
+        if (costOut) *costOut = bestCost;
+        return best;
+    }
     if (Chasers(pos, 1e9f).empty()) {
         for (int idx : s_.order)
             if (!s_.items[static_cast<size_t>(idx)].done) {
@@ -459,7 +531,7 @@ int Brain::ChooseItem(engine::NavMesh& mesh, Player& p, float* costOut) {
         }
     }
     if (costOut) *costOut = bestCost;
-    return best;
+    return bestCost >= kTooRisky ? -1 : best;
 }
 
 void Brain::Play(engine::NavMesh& mesh, Player& p, BotInput& in) {
@@ -541,16 +613,30 @@ void Brain::Play(engine::NavMesh& mesh, Player& p, BotInput& in) {
                 engine::log::Info("Autoplay: giving up on " + it.item->gameObject().Path() + ", the guards keep it");
             }
     // Pick (or, while chased, reconsider now and then) the next item.
-    if (s_.current < 0 || (Now() >= s_.rethinkAt && !Chasers(pos, 1e9f).empty())) {
+    if (s_.current < 0 || (Now() >= s_.rethinkAt && (!Chasers(pos, 1e9f).empty() || !s_.firstDone))) {
         float keep = s_.current >= 0 ? ItemCost(mesh, p, s_.items[static_cast<size_t>(s_.current)]) : 0;
         float cost = 0;
         int pick = ChooseItem(mesh, p, &cost);
         // Changing one's mind costs time: only for a clearly better item.
-        if (s_.current < 0 || (pick >= 0 && cost < keep * 0.6f - 2.0f)) {
+        // An item a guard would reach first is left at once (for another, or for the exit).
+        if (s_.current < 0 || keep >= kTooRisky || (pick >= 0 && cost < keep * 0.6f - 2.0f)) {
             if (pick != s_.current) s_.insideSince = -1;
             s_.current = pick;
         }
         s_.rethinkAt = Now() + 1.0;
+    }
+    if (s_.current >= 0 && s_.mode == BotMode::Win && !s_.firstDone && s_.haveApproach) {
+        // At the edge of the first item's zone: wait (a while) for the guards to be out of the
+        // way of the run to the exit.
+        ItemInfo& it = s_.items[static_cast<size_t>(s_.current)];
+        engine::BoxCollider* zone = it.zone.Get();
+        if (zone && !InsideBox(*zone, pos, 0.0f) && InsideBox(*zone, pos, -1.5f)) {
+            if (s_.holdSince < 0) s_.holdSince = Now();
+            if (Now() - s_.holdSince < kHoldFirst && EscapeGap(mesh, p, NearestSpot(it, pos), s_.exitApproach) < 1.0f) {
+                s_.phase = "hold";
+                return;
+            }
+        }
     }
     if (s_.current >= 0) {
         s_.phase = "item";

@@ -452,10 +452,10 @@ float HumanBrain::RoomAlong(Vec3 from, Vec3 d, float maxLen) const {
     Vec3 side{-d.z, 0, d.x};
     float free = maxLen;
     for (float off : {-0.3f, 0.0f, 0.3f}) {
-        Vec3 o = from + Vec3{0, 0.9f, 0} + side * off + d * 0.4f;
+        Vec3 o = from + Vec3{0, 0.9f, 0} + side * off + d * 0.15f;
         if (auto hit = engine::physics::Raycast(w_, o, d, maxLen))
             if (!hit->collider->gameObject().CompareTag("Player"))
-                free = std::min(free, hit->distance + 0.4f - kPlayerRadius - 0.05f);
+                free = std::min(free, hit->distance + 0.15f - kPlayerRadius - 0.05f);
     }
     return std::max(free, 0.0f);
 }
@@ -743,6 +743,14 @@ BotInput HumanBrain::Decide() {
     if (m_.seen.selfFree)
         for (const Command& c : m_.commands)
             if (c.t > m_.perceivedAt) m_.self = m_.self + c.move * float(1.0 / 90.0);
+    // Not through a wall: pushing against one moves nobody.
+    if (Vec3 push = Flat(m_.self - m_.seen.self); Len(push) > 0.05f) {
+        float l = Len(push);
+        Vec3 d = push * (1.0f / l);
+        if (auto hit = engine::physics::Raycast(w_, m_.seen.self + Vec3{0, 0.9f, 0}, d, l + kPlayerRadius))
+            if (!hit->collider->gameObject().CompareTag("Player"))
+                m_.self = m_.seen.self + d * std::max(0.0f, hit->distance - kPlayerRadius);
+    }
     while (!m_.commands.empty() && m_.commands.front().t < now - 1.0) m_.commands.pop_front();
     if (now >= m_.nextThink) {
         Think(*mesh);
@@ -759,7 +767,8 @@ BotInput HumanBrain::Decide() {
                            std::to_string(m_.self.x) + "," + std::to_string(m_.self.z) + ") in=(" +
                            std::to_string(in.horizontal) + "," + std::to_string(in.vertical) + ") known=" +
                            std::to_string(m_.items.size()) + " guards=" + std::to_string(m_.guards.size()) +
-                           (Chased() ? " chased" : "");
+                           (Chased() ? " chased" : "") + " want=(" + std::to_string(m_.want.x).substr(0, 5) + "," +
+                           std::to_string(m_.want.z).substr(0, 5) + ")" + (m_.dodging ? " dodging" : "");
         for (auto& g : gm->_Guards)
             if (Guard* guard = g.Get()) {
                 Vec3 gp = guard->transform().position();

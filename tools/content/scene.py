@@ -4,12 +4,12 @@ import json
 import os
 
 from .common import CAMERA_OFFSET, CONTENT, obj, ref
-from .levels import LEVELS
+from .levels import build_levels
 from .templates import TEMPLATES
 
 
 def scene():
-    levels = [f().build(i == 0) for i, f in enumerate(LEVELS)]
+    levels = build_levels()
     sounds = [
         ("Punches", "Punches1", 0.9, 1, False),
         ("PaintSplash", "PaintSplash", 1, 1, False),
