@@ -65,11 +65,11 @@ def parse_levels(spec, count):
     return out
 
 
-def play(havoc, content, root, seed, max_seconds):
-    """One attempt of the human bot; its report line as a dict."""
+def play(havoc, content, root, seed, max_seconds, bot="human"):
+    """One attempt of the bot; its report line as a dict."""
     with tempfile.TemporaryDirectory(prefix="havoc-difficulty-") as tmp:
         report = os.path.join(tmp, "report.jsonl")
-        cmd = [havoc, "--headless", "--autoplay", "human", "--content", content, "--data-dir", os.path.join(tmp, "data"),
+        cmd = [havoc, "--headless", "--autoplay", bot, "--content", content, "--data-dir", os.path.join(tmp, "data"),
                "--level-index", str(root), "--level-number", str(root + 1), "--seed", str(seed),
                "--attempts", "1", "--max-seconds", str(max_seconds), "--report", report]
         run = subprocess.run(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
@@ -106,9 +106,9 @@ def fmt_s(v):
     return "   -  " if v != v else "%6.1f" % v
 
 
-def table(rows, seeds):
-    out = ["Human bot (--autoplay human), %d seeds per level; times are game seconds from the tap to start "
-           "to the win or the catch." % seeds, ""]
+def table(rows, seeds, bot="human"):
+    out = ["%s bot (--autoplay %s), %d seeds per level; times are game seconds from the tap to start "
+           "to the win or the catch." % (bot.capitalize(), bot, seeds), ""]
     out.append("%4s  %-28s %-11s %5s %7s %7s %7s %7s %6s %5s" % ("root", "level", "type", "wins", "win %", "mean s",
                                                              "win s", "caught", "items", "t/o"))
     for r in rows:
@@ -223,6 +223,8 @@ def main():
     ap.add_argument("--max-seconds", type=float, default=180, help="cap of one attempt in game seconds")
     ap.add_argument("--out", default=os.path.join(ROOT, "build", "difficulty"), help="where the table and chart go")
     ap.add_argument("--check", action="store_true", help="exit 1 when the rates miss the curve")
+    ap.add_argument("--bot", default="human", choices=["human", "win", "lose"],
+                    help="which bot plays (human; win and lose show how sure the test bots are)")
     a = ap.parse_args()
     havoc = shutil.which(a.havoc) or a.havoc
     if not os.path.exists(havoc):
@@ -234,7 +236,7 @@ def main():
     jobs = [(r, s) for r in roots for s in range(1, a.seeds + 1)]
     runs = []
     with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, a.jobs)) as pool:
-        futures = [pool.submit(play, havoc, a.content, r, s, a.max_seconds) for r, s in jobs]
+        futures = [pool.submit(play, havoc, a.content, r, s, a.max_seconds, a.bot) for r, s in jobs]
         for f in concurrent.futures.as_completed(futures):
             runs.append(f.result())
     runs.sort(key=lambda r: (r["level_index"], r["seed"]))
@@ -242,8 +244,8 @@ def main():
         for r in runs:
             f.write(json.dumps(r) + "\n")
     rows = summarise(levels, runs)
-    text = table(rows, a.seeds)
-    problems = curve_problems(rows) if len(roots) == len(every) else []
+    text = table(rows, a.seeds, a.bot)
+    problems = curve_problems(rows) if len(roots) == len(every) and a.bot == "human" else []
     if problems:
         text += "\nOff the curve:\n" + "".join("  %s\n" % p for p in problems)
     with open(os.path.join(a.out, "difficulty.txt"), "w") as f:

@@ -123,6 +123,7 @@ struct AutoplayBot::State {
 AutoplayBot::AutoplayBot(BotMode mode, uint64_t seed) : s_(std::make_unique<State>()) {
     s_->mode = mode;
     if (mode == BotMode::Human) human_ = std::make_unique<HumanBot>(seed);
+    if (mode == BotMode::Win) human_ = std::make_unique<HumanBot>(seed, HumanBot::Senses::Keen());
 }
 AutoplayBot::~AutoplayBot() = default;
 const std::string& AutoplayBot::phase() const { return human_ ? human_->phase() : s_->phase; }

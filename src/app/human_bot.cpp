@@ -34,25 +34,21 @@ using namespace botkit;
 
 namespace {
 
-// How a person is (game seconds, metres, degrees).
-constexpr double kReaction = 0.25;        // everything is seen this late
-constexpr double kThinkEvery = 0.1;       // how often the route and the dodge are reconsidered
-constexpr double kThinkJitter = 0.04;
-constexpr float kAimNoiseDeg = 9.0f;      // the stick's direction wanders this much (one sigma)
-constexpr double kAimNoiseTime = 0.6;     // and changes over about this long
-constexpr float kPushNoise = 0.07f;       // the deflection dips (one sigma, around a push past the rim)
-constexpr double kThumbTime = 0.06;       // the thumb's own lag on a change of direction
+// How a person plays (game seconds, metres); the senses are HumanBot::Senses.
+constexpr double kAimNoiseTime = 0.6;     // the stick's wander changes over about this long
 constexpr double kRememberGuard = 5.0;    // a guard out of sight is forgotten after this long
 constexpr float kAssumedGuardPace = 4.0f; // what a guard is expected to run before it has been seen running
 constexpr float kFearRadius = 8.0f;       // guards nearer than this are watched for a dodge
 constexpr float kComfort = 2.6f;          // the gap it wants between itself and a guard
 constexpr float kAssumedReach = 1.2f;     // how close it thinks a guard has to come
 constexpr double kCarDwellMin = 2.3, kCarDwellMax = 2.8;
-constexpr float kCarBail = 3.2f;          // leaves a car when a guard is expected this close
+constexpr float kCarBail = 0.9f;          // leaves a car when a guard could be there this soon (s)
 constexpr double kGiveUpChase = 24.0;     // chased this long, it takes what it has and leaves
 constexpr double kGiveUpItem = 10.0;      // kept from one exhibit this long, it tries another
 constexpr float kSwitchFactor = 0.65f;    // a new target must cost this much less to be chosen
 constexpr float kItemMargin = 2.0f;       // seconds it wants to be at an exhibit before the guards
+constexpr double kHoldFirst = 12.0;       // the longest wait at the first act for the guards to move off
+constexpr float kCarAlarm = 2.0f;         // a first spray raises the alarm this long after it starts
 
 int TraceEvery() {
     static const int every = [] {
@@ -91,7 +87,7 @@ bool Shows(const engine::Mat4& m, Vec3 p) {
 // The camera's picture: which world points it shows, and whether a wall hides them.
 class Eye {
 public:
-    Eye(engine::World& w, engine::Vec2 screen) : w_(w), screen_(screen) {
+    Eye(engine::World& w, engine::Vec2 screen, bool seesAll = false) : w_(w), screen_(screen), all_(seesAll) {
         engine::Camera* cam = engine::Camera::Main(w);
         if (!cam) return;
         engine::RenderCamera rc;
@@ -103,10 +99,11 @@ public:
         m_ = engine::ComputeCameraMatrices(rc, {int(screen.x), int(screen.y)});
         ok_ = true;
     }
-    bool OnScreen(Vec3 p) const { return ok_ && Shows(m_.viewProjection, p); }
+    bool OnScreen(Vec3 p) const { return all_ || (ok_ && Shows(m_.viewProjection, p)); }
     const engine::Mat4& ViewProjection() const { return m_.viewProjection; }
     // On screen and nothing solid between it and the camera (the player's own figure aside).
     bool Sees(Vec3 p, const GameObject* self = nullptr) const {
+        if (all_) return true;
         if (!OnScreen(p)) return false;
         Vec3 to = m_.position - p;
         float dist = to.Length();
@@ -126,6 +123,7 @@ private:
     engine::Vec2 screen_;
     engine::CameraMatrices m_;
     bool ok_ = false;
+    bool all_ = false;
 };
 
 // One frame's picture, as the bot will take it in a quarter of a second later.
@@ -168,6 +166,7 @@ struct GuardTrack {
     Vec3 vel{};
     double seenAt = -1;
     float topPace = 0;  // the fastest it has been seen to run
+    float pace = 0, reach = kAssumedReach;  // what it is taken to run and to catch from
 };
 
 struct Command {
@@ -179,6 +178,7 @@ struct Command {
 
 struct HumanBot::Mind {
     uint64_t seed = 1;
+    HumanBot::Senses senses;
     int attempt = 0;
     int sceneLoads = -1;
     double loadTime = 0;
@@ -220,6 +220,7 @@ struct HumanBot::Mind {
     Vec3 dodge{};
     bool push = false;
     double insideSince = -1;
+    double holdSince = -1;  // waiting at the first act's edge for the guards to move off
     double backOffUntil = -1;
     Vec3 backOff{};
     Vec3 lastProgressAt{};
@@ -233,9 +234,11 @@ struct HumanBot::Mind {
     void Reset(engine::World& w) {
         uint64_t s = seed;
         int a = attempt + 1;
+        HumanBot::Senses keep = senses;
         *this = Mind{};
         seed = s;
         attempt = a;
+        senses = keep;
         // Each attempt plays differently, and the same seed plays the same attempts.
         rng.Seed(seed * 0x9E3779B97F4A7C15ULL + uint64_t(a) * 0xBF58476D1CE4E5B9ULL + 0x94D049BB133111EBULL);
         sceneLoads = w.SceneLoadCount();
@@ -261,12 +264,21 @@ private:
     Vec3 Route(engine::NavMesh& mesh, Vec3 goal);
     Vec3 Dodge(Vec3 dir, Vec3 goal, engine::NavMesh& mesh);
     bool Chased() const { return m_.alarmAt >= 0; }
+    bool FirstActDone() const {
+        for (const KnownItem& k : m_.items)
+            if (k.contact >= 0) return true;
+        return false;
+    }
     // Where a tracked guard is expected to be `ahead` seconds from now, coming for `me`.
     Vec3 Expect(const GuardTrack& g, Vec3 me, float ahead) const;
     float Pace(const GuardTrack& g) const {
+        if (m_.senses.knowsGuards) return g.pace;
         return std::max(g.topPace, Chased() ? kAssumedGuardPace : 0.0f);
     }
     float RoomAlong(Vec3 from, Vec3 d, float maxLen) const;
+    // The smallest gap left between it and a guard's reach on a run from `from` to the exit
+    // that starts as the alarm goes (the guards glaring for half a second first).
+    float EscapeGap(engine::NavMesh& mesh, Vec3 from, float alarmIn = 0) const;
     void Steer(BotInput& in);
     KnownItem* Target() { return m_.target >= 0 ? &m_.items[size_t(m_.target)] : nullptr; }
 
@@ -280,7 +292,7 @@ Sight HumanBrain::Look(Player& p) {
     s.self = p.transform().position();
     s.selfFree = !p.stopMove;
     s.selfSpeed = p.speed;
-    Eye eye(w_, Screen());
+    Eye eye(w_, Screen(), m_.senses.seesAll);
     s.view = eye.ViewProjection();
     for (size_t i = 0; i < m_.looked.size(); ++i)
         if (!m_.looked[i] && eye.OnScreen(m_.cellAt[i])) m_.looked[i] = 1;
@@ -411,7 +423,12 @@ void HumanBrain::TakeIn(const Sight& s, engine::NavMesh& mesh) {
     for (const Sight::Figure& f : s.guards) {
         auto tr = std::find_if(m_.guards.begin(), m_.guards.end(), [&](const GuardTrack& g) { return g.guard == f.guard; });
         if (tr == m_.guards.end()) {
-            m_.guards.push_back({f.guard, f.at, {}, s.t, 0});
+            GuardTrack g{f.guard, f.at, {}, s.t, 0};
+            if (Guard* guard = f.guard.Get(); guard && m_.senses.knowsGuards) {
+                g.pace = guard->_NavMeshAgent ? guard->_NavMeshAgent->speed : kAssumedGuardPace;
+                g.reach = guard->hitDistance;
+            }
+            m_.guards.push_back(g);
             continue;
         }
         double gap = s.t - tr->seenAt;
@@ -460,6 +477,47 @@ float HumanBrain::RoomAlong(Vec3 from, Vec3 d, float maxLen) const {
     return std::max(free, 0.0f);
 }
 
+float HumanBrain::EscapeGap(engine::NavMesh& mesh, Vec3 from, float alarmIn) const {
+    if (!m_.exitApproach) return 0;
+    engine::NavPath path = mesh.FindPath(from, *m_.exitApproach);
+    if (path.corners.size() < 2) return 0;
+    Player* p = Player::Instance();
+    const float speed = std::max(p ? p->runSpeed : 7.0f, 1.0f), dt = 0.1f;
+    float gap = std::numeric_limits<float>::max();
+    for (const GuardTrack& g : m_.guards) {
+        float pace = m_.senses.knowsGuards ? g.pace : std::max(g.topPace, kAssumedGuardPace);
+        Vec3 at = g.at, me = from;
+        // Until the alarm the guard walks on towards where its round takes it.
+        if (Guard* guard = g.guard.Get(); alarmIn > 0 && m_.senses.knowsGuards && guard && guard->_NavMeshAgent &&
+                                          guard->_NavMeshAgent->enabled()) {
+            Vec3 to = Flat(guard->_NavMeshAgent->destination() - at);
+            float l = Len(to), walk = std::min(l, pace * alarmIn);
+            if (l > 1e-3f) at = at + to * (walk / l);
+        }
+        size_t leg = 1;
+        for (float t = 0; leg < path.corners.size() && t < 20; t += dt) {
+            float run = speed * dt;
+            while (run > 0 && leg < path.corners.size()) {
+                float left = Horizontal(me, path.corners[leg]);
+                if (left <= run) {
+                    run -= left;
+                    me = path.corners[leg++];
+                } else {
+                    me = me + Flat(path.corners[leg] - me) * (run / left);
+                    run = 0;
+                }
+            }
+            if (t >= 0.5f) {
+                Vec3 d = Flat(me - at);
+                float l = Len(d);
+                if (l > 1e-4f) at = at + d * (std::min(pace * dt, l) / l);
+            }
+            gap = std::min(gap, Horizontal(me, at) - g.reach);
+        }
+    }
+    return gap;
+}
+
 Vec3 HumanBrain::Route(engine::NavMesh& mesh, Vec3 goal) {
     engine::NavPath path = mesh.FindPath(m_.self, goal);
     Vec3 aim = goal;
@@ -474,12 +532,13 @@ Vec3 HumanBrain::Route(engine::NavMesh& mesh, Vec3 goal) {
 Vec3 HumanBrain::Dodge(Vec3 dir, Vec3 goal, engine::NavMesh& mesh) {
     if (!Chased()) return dir;
     std::vector<Vec3> from;
-    std::vector<float> pace;
+    std::vector<float> pace, reach;
     bool near = false;
     for (auto& g : m_.guards) {
         Vec3 e = Expect(g, m_.self, 0);
         from.push_back(e);
         pace.push_back(Pace(g));
+        reach.push_back(g.reach);
         if (Horizontal(e, m_.self) < kFearRadius) near = true;
     }
     if (!near) {
@@ -511,7 +570,7 @@ Vec3 HumanBrain::Dodge(Vec3 dir, Vec3 goal, engine::NavMesh& mesh) {
                 Vec3 to = Flat(me - g[i]);
                 float l = Len(to);
                 if (l > 1e-4f) g[i] = g[i] + to * (std::min(pace[i] * dt, l) / l);
-                gap = std::min(gap, Horizontal(me, g[i]) - kAssumedReach);
+                gap = std::min(gap, Horizontal(me, g[i]) - reach[i]);
             }
         }
         return gap;
@@ -540,13 +599,19 @@ Vec3 HumanBrain::Dodge(Vec3 dir, Vec3 goal, engine::NavMesh& mesh) {
     consider(dir);
     if (m_.dodging) consider(m_.dodge);
     for (int i = 0; i < 16; ++i) consider(Turn(Vec3{0, 0, 1}, 22.5f * float(i)));
+    // The shortest way on that keeps a comfortable gap; failing that, one that keeps some gap.
     const Option* best = nullptr;
-    for (const Option& o : options)
-        if (o.gap >= kComfort - kAssumedReach && (!best || o.length < best->length)) best = &o;
+    float wanted = 0;
+    for (float gapWanted : {kComfort - kAssumedReach, 0.8f, 0.3f}) {
+        for (const Option& o : options)
+            if (o.gap >= gapWanted && (!best || o.length < best->length)) best = &o;
+        wanted = gapWanted;
+        if (best) break;
+    }
     // The way it was already dodging, unless another is clearly shorter (no zigzag for nothing).
     if (best && m_.dodging)
         for (const Option& o : options)
-            if (o.d == m_.dodge && o.gap >= kComfort - kAssumedReach && o.length <= best->length + 1.5f) best = &o;
+            if (o.d == m_.dodge && o.gap >= wanted && o.length <= best->length + 1.5f) best = &o;
     if (!best) {
         // No safe way on: away first, into open floor rather than a corner, toward the goal when
         // that is as good.
@@ -578,13 +643,16 @@ void HumanBrain::Think(engine::NavMesh& mesh) {
         if (chased) {
             float mine = len / speed + (k.car ? float(k.dwell) : 0.6f);
             for (auto& g : m_.guards) {
-                float theirs = std::max(0.0f, Horizontal(Expect(g, m_.self, 0), spot) - kAssumedReach) /
+                float theirs = std::max(0.0f, Horizontal(Expect(g, m_.self, 0), spot) - g.reach) /
                                std::max(Pace(g), 0.5f);
                 float margin = theirs - mine;
                 if (margin < 0) return std::numeric_limits<float>::max();
                 if (margin < kItemMargin) c += 12.0f * (kItemMargin - margin);
             }
         }
+        // The first act raises the alarm: one from where the run to the exit stays clear.
+        if (!chased && m_.senses.plansEscape && !FirstActDone())
+            c += 30.0f * std::max(0.0f, 2.0f - EscapeGap(mesh, spot, k.car ? kCarAlarm : 0.0f));
         return c + (k.chasedFor > kGiveUpItem ? 40.0f : 0.0f);
     };
     KnownItem* current = Target();
@@ -631,7 +699,8 @@ void HumanBrain::Think(engine::NavMesh& mesh) {
             // Spraying: stay, unless a guard is about to grab it.
             bool danger = false;
             for (auto& g : m_.guards)
-                if (chased && Horizontal(Expect(g, m_.self, 0.3f), m_.self) < kCarBail) danger = true;
+                if (chased && Horizontal(Expect(g, m_.self, 0), m_.self) - g.reach < kCarBail * std::max(Pace(g), 1.0f))
+                    danger = true;
             if (m_.perceivedAt - current->contact >= current->dwell || (danger && m_.seen.selfFree)) {
                 current->done = true;
                 m_.target = -1;
@@ -659,7 +728,14 @@ void HumanBrain::Think(engine::NavMesh& mesh) {
             m_.insideSince = -1;
         }
         goal = NearestOf(current->spots, m_.self, current->anchor);
-        if (chased) current->chasedFor += kThinkEvery;
+        if (chased) current->chasedFor += m_.senses.thinkEvery;
+        // At the edge of the first act's zone: wait (a while) for the guards to move off the way
+        // to the exit.
+        if (!chased && m_.senses.plansEscape && !FirstActDone() && !InsideBox(*zone, m_.self, 0.0f) &&
+            InsideBox(*zone, m_.self, -1.5f)) {
+            if (m_.holdSince < 0) m_.holdSince = now;
+            if (now - m_.holdSince < kHoldFirst && EscapeGap(mesh, goal, current->car ? kCarAlarm : 0.0f) < 1.0f) return;
+        }
     } else if (m_.toExit) {
         goal = *m_.exitApproach;
         if (Lift* lift = m_.exit.Get(); lift && Horizontal(m_.self, goal) < 1.2f) {
@@ -692,14 +768,14 @@ void HumanBrain::Steer(BotInput& in) {
     const double dt = 1.0 / 90.0;
     // The thumb's wander: slow noise on the direction and on how far the stick is pushed.
     float a = float(dt / kAimNoiseTime);
-    m_.aimNoise += -m_.aimNoise * a + kAimNoiseDeg * float(std::sqrt(2.0 * a) * Gaussian(m_.rng));
-    m_.pushNoise += -m_.pushNoise * a + kPushNoise * float(std::sqrt(2.0 * a) * Gaussian(m_.rng));
+    m_.aimNoise += -m_.aimNoise * a + m_.senses.aimNoiseDeg * float(std::sqrt(2.0 * a) * Gaussian(m_.rng));
+    m_.pushNoise += -m_.pushNoise * a + m_.senses.pushNoise * float(std::sqrt(2.0 * a) * Gaussian(m_.rng));
     Vec3 target{};
     if (m_.push) {
         float reach = std::clamp(1.05f + m_.pushNoise, 0.6f, 1.0f);
         target = Turn(m_.want, m_.aimNoise) * reach;
     }
-    float k = float(std::min(1.0, dt / kThumbTime));
+    float k = m_.senses.thumbTime > 0 ? float(std::min(1.0, dt / m_.senses.thumbTime)) : 1.0f;
     m_.stick = m_.stick + (target - m_.stick) * k;
     if (!m_.push && Len(m_.stick) < 0.15f) m_.stick = {};
     in.horizontal = std::clamp(m_.stick.x, -1.0f, 1.0f);
@@ -730,13 +806,13 @@ BotInput HumanBrain::Decide() {
     // Take in the newest picture that is a reaction time old.
     const Sight* late = nullptr;
     for (const Sight& s : m_.sights)
-        if (s.t <= now - kReaction + 1e-9) late = &s;
+        if (s.t <= now - m_.senses.reaction + 1e-9) late = &s;
     if (!m_.mapped) Map(*mesh);
     if (late && late->t > m_.perceivedAt) {
         TakeIn(*late, *mesh);
         m_.sawSelf = true;
     }
-    while (!m_.sights.empty() && m_.sights.front().t < now - kReaction - 0.2) m_.sights.pop_front();
+    while (!m_.sights.empty() && m_.sights.front().t < now - m_.senses.reaction - 0.2) m_.sights.pop_front();
     if (!m_.sawSelf) return in;  // still taking in the first picture
     // Where its figure is now: where it was seen, moved on by what the thumb has pushed since.
     m_.self = m_.seen.self;
@@ -754,7 +830,7 @@ BotInput HumanBrain::Decide() {
     while (!m_.commands.empty() && m_.commands.front().t < now - 1.0) m_.commands.pop_front();
     if (now >= m_.nextThink) {
         Think(*mesh);
-        m_.nextThink = now + kThinkEvery + kThinkJitter * (m_.rng.NextDouble() * 2 - 1);
+        m_.nextThink = now + m_.senses.thinkEvery + m_.senses.thinkJitter * (m_.rng.NextDouble() * 2 - 1);
     }
     m_.phase = m_.toExit ? "exit" : m_.target >= 0 ? (Target()->contact >= 0 ? "dwell" : "item")
                : m_.exploring ? "look" : "wait";
@@ -787,7 +863,25 @@ BotInput HumanBrain::Decide() {
 
 }  // namespace
 
-HumanBot::HumanBot(uint64_t seed) : m_(std::make_unique<Mind>()) { m_->seed = seed; }
+HumanBot::Senses HumanBot::Senses::Keen() {
+    Senses s;
+    s.reaction = 0;
+    s.thinkJitter = 0;
+    s.aimNoiseDeg = 0;
+    s.pushNoise = 0;
+    s.thumbTime = 0;
+    s.seesAll = true;
+    s.knowsGuards = true;
+    s.plansEscape = true;
+    return s;
+}
+
+HumanBot::HumanBot(uint64_t seed) : HumanBot(seed, Senses{}) {}
+
+HumanBot::HumanBot(uint64_t seed, const Senses& senses) : m_(std::make_unique<Mind>()) {
+    m_->seed = seed;
+    m_->senses = senses;
+}
 HumanBot::~HumanBot() = default;
 const std::string& HumanBot::phase() const { return m_->phase; }
 int HumanBot::itemsDone() const {

@@ -446,10 +446,10 @@ def level_museum_big():
     L.exhibit("tower", -6, 12)
     L.exhibit("skeleton", 6, 17)
     L.exhibit("tower", -4, 27)
-    L.guard([(9, 6), (9, 11), (3, 9)], speed=4.9, hit=1.2)
-    L.guard([(-10, 18), (-3, 18)], speed=4.9, hit=1.2)
-    L.guard([(3, 24), (9, 24), (9, 30)], speed=4.9, hit=1.2)
-    L.guard([(-8, 34), (-2, 34)], speed=4.9, hit=1.2)
+    L.guard([(9, 6), (9, 11), (3, 9)], speed=5.3, hit=1.25)
+    L.guard([(-10, 18), (-3, 18)], speed=5.3, hit=1.25)
+    L.guard([(3, 24), (9, 24), (9, 30)], speed=5.3, hit=1.25)
+    L.guard([(-8, 34), (-2, 34)], speed=5.3, hit=1.25)
     L.visitor([(-3.4, 9.7, -90), (3.4, 13.75, 90)], VISITOR_COLOURS[1])
     L.visitor([(9.3, 13.75, -90), (-1.4, 24.7, 90)], VISITOR_COLOURS[2])
     L.visitor([(-6.6, 24.7, 90), (-8.6, 9.7, 90)], VISITOR_COLOURS[4])
@@ -487,10 +487,10 @@ def level_turntable_plaza():
     L.car(7, 11, True, "CarYellow", SPRAY["purple"])
     L.car(-7, 23, True, "CarPurple", SPRAY["green"])
     L.car(7, 23, True, "CarOrange", SPRAY["blue"])
-    L.guard([(0, 8), (0, 26)], speed=4.6, hit=1.2)
-    L.guard([(-3, 17), (3, 17)], speed=4.6, hit=1.2)
-    L.post(11, 30, speed=4.6, hit=1.2)
-    L.post(-11, 30, speed=4.6, hit=1.2)
+    L.guard([(0, 8), (0, 26)], speed=5.0, hit=1.25)
+    L.guard([(-3, 17), (3, 17)], speed=5.0, hit=1.25)
+    L.post(11, 30, speed=5.0, hit=1.25)
+    L.post(-11, 30, speed=5.0, hit=1.25)
     L.visitor([(-2.6, 11, -90), (2.6, 23, 90)], VISITOR_COLOURS[2])
     L.visitor([(2.6, 11, 90), (-2.6, 23, -90)], VISITOR_COLOURS[4])
     L.decor("plant", -13, 2)
@@ -544,21 +544,21 @@ def level_crowded_hall():
 
 def level_showroom_maze():
     # Screens split the floor into three bays, the first two joined in the middle, the last two
-    # at both ends; the lift is at the back on the left.
+    # at both ends, where a guard waits behind the screen; the lift is at the back on the left.
     L = Level("Showroom Maze", "CarShowroom", 30, 44, colours((0.8, 0.84, 0.8), (0.94, 0.97, 0.94), (0.26, 0.36, 0.3)))
     L.player(0, 2.5)
     L.partition(-15, 12, -4, 12)
     L.partition(4, 12, 15, 12)
-    L.partition(-9, 29, 6, 29)
+    L.partition(-6, 29, 6, 29)
     L.car(-8.5, 6.5, True, "CarGreen", SPRAY["pink"])
     L.car(8.5, 6.5, False, "CarBlue", SPRAY["yellow"], heading=90)
     L.car(8, 20.5, True, "CarWhite", SPRAY["red"])
     L.car(-8, 20.5, False, "CarRed", SPRAY["white"], heading=90)
     L.car(2, 37, False, "CarYellow", SPRAY["purple"], heading=90)
-    L.guard([(-3, 19), (3, 22)], speed=4.6, hit=1.25)
-    L.post(10.5, 34, speed=4.6, hit=1.25)
-    L.guard([(-4, 41), (6, 41)], speed=4.6, hit=1.25)
-    L.post(12.5, 2, speed=4.6, hit=1.25)
+    L.guard([(-3, 19), (3, 22)], speed=5.6, hit=1.3)
+    L.post(0, 33, speed=5.6, hit=1.3)
+    L.guard([(-9, 42.5), (5, 42.5)], speed=5.6, hit=1.3)
+    L.post(12.5, 2, speed=5.6, hit=1.3)
     L.visitor([(-3.9, 6.5, -90), (3.9, 6.5, 90)], VISITOR_COLOURS[5])
     L.visitor([(3.4, 20.5, 90), (-3.4, 20.5, -90)], VISITOR_COLOURS[1])
     L.lift(38, "left")
@@ -612,11 +612,11 @@ def level_motor_show():
     L.car(0, 18, True, "CarWhite", SPRAY["blue"])
     L.car(-9, 26, False, "CarPurple", SPRAY["orange"], heading=90)
     L.car(9, 27, True, "CarYellow", SPRAY["red"])
-    L.guard([(-4, 13), (4, 13)], speed=5.8, hit=1.3)
-    L.guard([(12, 15), (12, 21), (5, 21)], speed=5.8, hit=1.3)
-    L.guard([(-12, 15), (-12, 20), (-5, 20)], speed=5.8, hit=1.3)
-    L.guard([(0, 26), (3, 33)], speed=5.8, hit=1.3)
-    L.post(-12, 35, speed=5.8, hit=1.3)
+    L.guard([(-4, 13), (4, 13)], speed=5.0, hit=1.25)
+    L.guard([(12, 15), (12, 21), (5, 21)], speed=5.0, hit=1.25)
+    L.guard([(-5, 22), (3, 24)], speed=5.0, hit=1.25)
+    L.guard([(4, 31), (10, 34)], speed=5.0, hit=1.25)
+    L.post(12, 36, speed=5.0, hit=1.25)
     L.visitor([(-4.6, 9, -90), (4.6, 9, 90), (-3.8, 18, 90)], VISITOR_COLOURS[1])
     L.visitor([(3.8, 18, -90), (-4.6, 26, -90), (4.6, 27, 90)], VISITOR_COLOURS[5])
     L.getaway(-6)
@@ -624,7 +624,7 @@ def level_motor_show():
 
 
 def level_final_vault():
-    # The last hall: six guards, three exhibits, and the lift in the right wall near the back.
+    # Seven fast guards, three exhibits, and the lift in the right wall beside the skeleton.
     L = Level("The Vault", "Museum", 26, 46, colours((0.82, 0.8, 0.86), (0.9, 0.88, 0.95), (0.25, 0.2, 0.32)))
     L.player(0, 2.5)
     L.exhibit("tower", -7, 14)
@@ -632,7 +632,7 @@ def level_final_vault():
     L.exhibit("skeleton", -3, 33)
     L.guard([(-3, 10), (5, 10)], speed=6.5, hit=1.5)
     L.guard([(-10, 20), (-3, 20)], speed=6.5, hit=1.5)
-    L.guard([(2, 27), (10, 27)], speed=6.5, hit=1.5)
+    L.guard([(-8, 27), (-2, 27)], speed=6.5, hit=1.5)
     L.guard([(-9, 38), (-2, 38)], speed=6.5, hit=1.5)
     L.post(8, 42, speed=6.5, hit=1.5)
     L.post(-11, 28, speed=6.5, hit=1.5)
@@ -641,16 +641,16 @@ def level_final_vault():
     L.visitor([(-0.8, 29.75, -90), (9.2, 18.75, -90)], VISITOR_COLOURS[0])
     L.visitor([(-4.8, 11.6, 90), (-5.2, 29.75, 90)], VISITOR_COLOURS[4])
     L.decor("bench", 0, 6, 0)
-    L.lift(38, "right")
+    L.lift(27, "right")
     return L
 
 
 # The levels in play order: the types taking turns, each harder than the ones before it.
 LEVELS = [level_tutorial, level_gallery_small, level_showroom_small, level_museum_small, level_side_door,
           level_valet_parking, level_museum_mid, level_cloth_small, level_showroom_mid, level_statue_garden,
-          level_corridor, level_showroom_big, level_final_vault, level_night_shift, level_back_exit,
-          level_gauntlet, level_museum_big, level_gallery_mid, level_turntable_plaza, level_finale,
-          level_cloth_big, level_motor_show, level_crowded_hall, level_showroom_maze]
+          level_night_shift, level_showroom_big, level_final_vault, level_corridor, level_motor_show,
+          level_back_exit, level_gauntlet, level_showroom_maze, level_gallery_mid, level_museum_big,
+          level_turntable_plaza, level_finale, level_cloth_big, level_crowded_hall]
 
 
 def build_levels():
