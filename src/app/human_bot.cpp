@@ -890,6 +890,7 @@ int HumanBot::itemsDone() const {
     return n;
 }
 int HumanBot::itemCount() const { return static_cast<int>(m_->items.size()); }
+Vec3 HumanBot::intended() const { return m_->push ? m_->want : Vec3{}; }
 
 BotInput HumanBot::Decide(engine::World& w) {
     if (w.SceneLoadCount() != m_->sceneLoads) m_->Reset(w);

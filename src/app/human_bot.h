@@ -22,6 +22,7 @@
 #include <string>
 
 #include "app/bot.h"
+#include "platform/base/math.h"
 
 namespace engine {
 class World;
@@ -57,6 +58,9 @@ public:
     const std::string& phase() const;
     int itemsDone() const;
     int itemCount() const;  // the items it has seen so far
+    // The way it means to push the stick now (unit length on the ground, x right, z up the
+    // screen), before its thumb's wander; zero when it means to stand.
+    engine::Vec3 intended() const;
 
     struct Mind;  // what it has seen and what it is doing (defined with the bot)
 
