@@ -60,14 +60,19 @@ inline std::vector<AttemptReport> Play(const Options& o) {
 }
 
 // The names of the shipped level roots, in order (the children of /Levels in the game scene).
-inline std::vector<std::string> ShippedLevelNames() {
-    std::ifstream in(havoc_test::ContentDir() + "/scenes/game.json");
-    nlohmann::json scene = nlohmann::json::parse(in, nullptr, false);
-    std::vector<std::string> names;
-    if (scene.is_discarded()) return names;
-    for (const auto& o : scene.value("objects", nlohmann::json::array()))
-        if (o.value("name", "") == "Levels")
-            for (const auto& level : o.value("children", nlohmann::json::array())) names.push_back(level.value("name", ""));
+// Read once per test program: every case name comes from it.
+inline const std::vector<std::string>& ShippedLevelNames() {
+    static const std::vector<std::string> names = [] {
+        std::ifstream in(havoc_test::ContentDir() + "/scenes/game.json");
+        nlohmann::json scene = nlohmann::json::parse(in, nullptr, false);
+        std::vector<std::string> out;
+        if (scene.is_discarded()) return out;
+        for (const auto& o : scene.value("objects", nlohmann::json::array()))
+            if (o.value("name", "") == "Levels")
+                for (const auto& level : o.value("children", nlohmann::json::array()))
+                    out.push_back(level.value("name", ""));
+        return out;
+    }();
     return names;
 }
 
@@ -75,7 +80,7 @@ inline int ShippedLevelCount() { return static_cast<int>(ShippedLevelNames().siz
 
 // A test name for level root `index`: "Root07_Level_8_Statue_Garden".
 inline std::string LevelCaseName(int index) {
-    auto names = ShippedLevelNames();
+    const auto& names = ShippedLevelNames();
     std::string name = (index < 10 ? "Root0" : "Root") + std::to_string(index);
     std::string level = index < static_cast<int>(names.size()) ? names[static_cast<size_t>(index)] : "";
     bool gap = true;
