@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(build-essential cmake pkg-config libsdl2-dev libepoxy-dev libbullet-dev librecast-dev
           libopenal-dev libsqlite3-dev libssl-dev openssl nlohmann-json3-dev libstb-dev libgtest-dev
           libgmock-dev libbenchmark-dev lld fonts-dejavu-core xvfb xauth xdotool libgl1-mesa-dri strace
-          python3 clang-format-14 clang-tidy-14)
+          python3 python3-pil clang-format-14 clang-tidy-14)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

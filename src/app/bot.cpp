@@ -25,17 +25,6 @@ using namespace botkit;
 
 namespace {
 
-// HAVOC_BOT_TRACE=N logs what the bot is doing every N frames (45 when N is not a number).
-int TraceEvery() {
-    static const int every = [] {
-        const char* v = std::getenv("HAVOC_BOT_TRACE");
-        if (!v) return 0;
-        int n = std::atoi(v);
-        return n > 1 ? n : 45;
-    }();
-    return every;
-}
-
 constexpr int kReplanFrames = 6;
 
 struct ItemInfo {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 #include "exit/Lift.h"
@@ -51,6 +52,16 @@ GameObject* ButtonIn(GameObject* go) {
     return nullptr;
 }
 }  // namespace
+
+int TraceEvery() {
+    static const int every = [] {
+        const char* v = std::getenv("HAVOC_BOT_TRACE");
+        if (!v) return 0;
+        int n = std::atoi(v);
+        return n > 1 ? n : 45;
+    }();
+    return every;
+}
 
 float Horizontal(Vec3 a, Vec3 b) { return std::hypot(a.x - b.x, a.z - b.z); }
 Vec3 Flat(Vec3 v) { return {v.x, 0, v.z}; }

@@ -24,6 +24,10 @@ namespace botkit {
 
 constexpr float kPlayerRadius = 0.35f;
 
+// HAVOC_BOT_TRACE=N makes the bots log what they are doing every N frames (45 when N is not a
+// number); 0 when unset.
+int TraceEvery();
+
 float Horizontal(engine::Vec3 a, engine::Vec3 b);
 engine::Vec3 Flat(engine::Vec3 v);
 bool Visible(const engine::GameObject* go);

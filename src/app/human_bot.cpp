@@ -50,16 +50,6 @@ constexpr float kItemMargin = 2.0f;       // seconds it wants to be at an exhibi
 constexpr double kHoldFirst = 12.0;       // the longest wait at the first act for the guards to move off
 constexpr float kCarAlarm = 2.0f;         // a first spray raises the alarm this long after it starts
 
-int TraceEvery() {
-    static const int every = [] {
-        const char* v = std::getenv("HAVOC_BOT_TRACE");
-        if (!v) return 0;
-        int n = std::atoi(v);
-        return n > 1 ? n : 45;
-    }();
-    return every;
-}
-
 float Len(Vec3 v) { return std::hypot(v.x, v.z); }
 Vec3 Unit(Vec3 v) {
     float l = Len(v);
