@@ -164,8 +164,10 @@ std::optional<Vec3> ExitApproach(const engine::NavMesh& mesh, Lift& lift, Vec3 s
     for (int side = 0; side < 4; ++side)
         for (int i = 0; i <= 8; ++i) {
             float u = float(i) / 8 * 2 - 1;
-            Vec3 off = side == 0 ? Vec3{u * hx * 0.6f, 0, -hz} : side == 1 ? Vec3{u * hx * 0.6f, 0, hz}
-                     : side == 2 ? Vec3{-hx, 0, u * hz * 0.6f} : Vec3{hx, 0, u * hz * 0.6f};
+            Vec3 off = side == 0   ? Vec3{u * hx * 0.6f, 0, -hz}
+                       : side == 1 ? Vec3{u * hx * 0.6f, 0, hz}
+                       : side == 2 ? Vec3{-hx, 0, u * hz * 0.6f}
+                                   : Vec3{hx, 0, u * hz * 0.6f};
             Vec3 wpos = c + r * off;
             wpos.y = t.position().y;
             auto q = OnMesh(mesh, wpos, 0.4f);

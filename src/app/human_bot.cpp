@@ -35,20 +35,20 @@ using namespace botkit;
 namespace {
 
 // How a person plays (game seconds, metres); the senses are HumanBot::Senses.
-constexpr double kAimNoiseTime = 0.6;     // the stick's wander changes over about this long
-constexpr double kRememberGuard = 5.0;    // a guard out of sight is forgotten after this long
-constexpr float kAssumedGuardPace = 4.0f; // what a guard is expected to run before it has been seen running
-constexpr float kFearRadius = 8.0f;       // guards nearer than this are watched for a dodge
-constexpr float kComfort = 2.6f;          // the gap it wants between itself and a guard
-constexpr float kAssumedReach = 1.2f;     // how close it thinks a guard has to come
+constexpr double kAimNoiseTime = 0.6;      // the stick's wander changes over about this long
+constexpr double kRememberGuard = 5.0;     // a guard out of sight is forgotten after this long
+constexpr float kAssumedGuardPace = 4.0f;  // what a guard is expected to run before it has been seen running
+constexpr float kFearRadius = 8.0f;        // guards nearer than this are watched for a dodge
+constexpr float kComfort = 2.6f;           // the gap it wants between itself and a guard
+constexpr float kAssumedReach = 1.2f;      // how close it thinks a guard has to come
 constexpr double kCarDwellMin = 2.3, kCarDwellMax = 2.8;
-constexpr float kCarBail = 0.9f;          // leaves a car when a guard could be there this soon (s)
-constexpr double kGiveUpChase = 24.0;     // chased this long, it takes what it has and leaves
-constexpr double kGiveUpItem = 10.0;      // kept from one exhibit this long, it tries another
-constexpr float kSwitchFactor = 0.65f;    // a new target must cost this much less to be chosen
-constexpr float kItemMargin = 2.0f;       // seconds it wants to be at an exhibit before the guards
-constexpr double kHoldFirst = 12.0;       // the longest wait at the first act for the guards to move off
-constexpr float kCarAlarm = 2.0f;         // a first spray raises the alarm this long after it starts
+constexpr float kCarBail = 0.9f;        // leaves a car when a guard could be there this soon (s)
+constexpr double kGiveUpChase = 24.0;   // chased this long, it takes what it has and leaves
+constexpr double kGiveUpItem = 10.0;    // kept from one exhibit this long, it tries another
+constexpr float kSwitchFactor = 0.65f;  // a new target must cost this much less to be chosen
+constexpr float kItemMargin = 2.0f;     // seconds it wants to be at an exhibit before the guards
+constexpr double kHoldFirst = 12.0;     // the longest wait at the first act for the guards to move off
+constexpr float kCarAlarm = 2.0f;       // a first spray raises the alarm this long after it starts
 
 float Len(Vec3 v) { return std::hypot(v.x, v.z); }
 Vec3 Unit(Vec3 v) {
@@ -155,7 +155,7 @@ struct GuardTrack {
     Vec3 at{};
     Vec3 vel{};
     double seenAt = -1;
-    float topPace = 0;  // the fastest it has been seen to run
+    float topPace = 0;                      // the fastest it has been seen to run
     float pace = 0, reach = kAssumedReach;  // what it is taken to run and to catch from
 };
 
@@ -205,7 +205,7 @@ struct HumanBot::Mind {
     bool toExit = false;
     bool exploring = false;
     double nextThink = 0;
-    Vec3 want{};       // the direction it means to push
+    Vec3 want{};  // the direction it means to push
     bool dodging = false;
     Vec3 dodge{};
     bool push = false;
@@ -300,7 +300,8 @@ Sight HumanBrain::Look(Player& p) {
             GameObject* arrow = d->arrow.Get();
             bool marked = arrow && arrow->activeSelf();
             Vec3 at = marked ? arrow->transform().position() : d->transform().position() + Vec3{0, 1.0f, 0};
-            if (eye.Sees(at, &d->gameObject()) || eye.Sees(d->transform().position() + Vec3{0, 0.8f, 0}, &d->gameObject()))
+            if (eye.Sees(at, &d->gameObject()) ||
+                eye.Sees(d->transform().position() + Vec3{0, 0.8f, 0}, &d->gameObject()))
                 s.items.push_back({Ref<DamageItems>(d), marked});
         }
         if (!m_.exit) {
@@ -411,7 +412,8 @@ void HumanBrain::TakeIn(const Sight& s, engine::NavMesh& mesh) {
     if (m_.exitKnown && !m_.exitApproach)
         if (Lift* lift = m_.exit.Get()) m_.exitApproach = ExitApproach(mesh, *lift, s.self);
     for (const Sight::Figure& f : s.guards) {
-        auto tr = std::find_if(m_.guards.begin(), m_.guards.end(), [&](const GuardTrack& g) { return g.guard == f.guard; });
+        auto tr =
+            std::find_if(m_.guards.begin(), m_.guards.end(), [&](const GuardTrack& g) { return g.guard == f.guard; });
         if (tr == m_.guards.end()) {
             GuardTrack g{f.guard, f.at, {}, s.t, 0};
             if (Guard* guard = f.guard.Get(); guard && m_.senses.knowsGuards) {
@@ -478,8 +480,8 @@ float HumanBrain::EscapeGap(engine::NavMesh& mesh, Vec3 from, float alarmIn) con
         float pace = m_.senses.knowsGuards ? g.pace : std::max(g.topPace, kAssumedGuardPace);
         Vec3 at = g.at, me = from;
         // Until the alarm the guard walks on towards where its round takes it.
-        if (Guard* guard = g.guard.Get(); alarmIn > 0 && m_.senses.knowsGuards && guard && guard->_NavMeshAgent &&
-                                          guard->_NavMeshAgent->enabled()) {
+        if (Guard* guard = g.guard.Get();
+            alarmIn > 0 && m_.senses.knowsGuards && guard && guard->_NavMeshAgent && guard->_NavMeshAgent->enabled()) {
             Vec3 to = Flat(guard->_NavMeshAgent->destination() - at);
             float l = Len(to), walk = std::min(l, pace * alarmIn);
             if (l > 1e-3f) at = at + to * (walk / l);
@@ -633,8 +635,8 @@ void HumanBrain::Think(engine::NavMesh& mesh) {
         if (chased) {
             float mine = len / speed + (k.car ? float(k.dwell) : 0.6f);
             for (auto& g : m_.guards) {
-                float theirs = std::max(0.0f, Horizontal(Expect(g, m_.self, 0), spot) - g.reach) /
-                               std::max(Pace(g), 0.5f);
+                float theirs =
+                    std::max(0.0f, Horizontal(Expect(g, m_.self, 0), spot) - g.reach) / std::max(Pace(g), 0.5f);
                 float margin = theirs - mine;
                 if (margin < 0) return std::numeric_limits<float>::max();
                 if (margin < kItemMargin) c += 12.0f * (kItemMargin - margin);
@@ -724,7 +726,8 @@ void HumanBrain::Think(engine::NavMesh& mesh) {
         if (!chased && m_.senses.plansEscape && !FirstActDone() && !InsideBox(*zone, m_.self, 0.0f) &&
             InsideBox(*zone, m_.self, -1.5f)) {
             if (m_.holdSince < 0) m_.holdSince = now;
-            if (now - m_.holdSince < kHoldFirst && EscapeGap(mesh, goal, current->car ? kCarAlarm : 0.0f) < 1.0f) return;
+            if (now - m_.holdSince < kHoldFirst && EscapeGap(mesh, goal, current->car ? kCarAlarm : 0.0f) < 1.0f)
+                return;
         }
     } else if (m_.toExit) {
         goal = *m_.exitApproach;
@@ -822,19 +825,21 @@ BotInput HumanBrain::Decide() {
         Think(*mesh);
         m_.nextThink = now + m_.senses.thinkEvery + m_.senses.thinkJitter * (m_.rng.NextDouble() * 2 - 1);
     }
-    m_.phase = m_.toExit ? "exit" : m_.target >= 0 ? (Target()->contact >= 0 ? "dwell" : "item")
-               : m_.exploring ? "look" : "wait";
+    m_.phase = m_.toExit        ? "exit"
+               : m_.target >= 0 ? (Target()->contact >= 0 ? "dwell" : "item")
+               : m_.exploring   ? "look"
+                                : "wait";
     Steer(in);
     m_.commands.push_back({now, Vec3{in.horizontal, 0, in.vertical} * m_.seen.selfSpeed});
     if (TraceEvery() > 0 && m_.frame % TraceEvery() == 0) {
         Vec3 pos = p->transform().position();
-        std::string line = "human t=" + std::to_string(now) + " " + m_.phase + " item=" + std::to_string(m_.target) +
-                           " pos=(" + std::to_string(pos.x) + "," + std::to_string(pos.z) + ") thinks=(" +
-                           std::to_string(m_.self.x) + "," + std::to_string(m_.self.z) + ") in=(" +
-                           std::to_string(in.horizontal) + "," + std::to_string(in.vertical) + ") known=" +
-                           std::to_string(m_.items.size()) + " guards=" + std::to_string(m_.guards.size()) +
-                           (Chased() ? " chased" : "") + " want=(" + std::to_string(m_.want.x).substr(0, 5) + "," +
-                           std::to_string(m_.want.z).substr(0, 5) + ")" + (m_.dodging ? " dodging" : "");
+        std::string line =
+            "human t=" + std::to_string(now) + " " + m_.phase + " item=" + std::to_string(m_.target) + " pos=(" +
+            std::to_string(pos.x) + "," + std::to_string(pos.z) + ") thinks=(" + std::to_string(m_.self.x) + "," +
+            std::to_string(m_.self.z) + ") in=(" + std::to_string(in.horizontal) + "," + std::to_string(in.vertical) +
+            ") known=" + std::to_string(m_.items.size()) + " guards=" + std::to_string(m_.guards.size()) +
+            (Chased() ? " chased" : "") + " want=(" + std::to_string(m_.want.x).substr(0, 5) + "," +
+            std::to_string(m_.want.z).substr(0, 5) + ")" + (m_.dodging ? " dodging" : "");
         for (auto& g : gm->_Guards)
             if (Guard* guard = g.Get()) {
                 Vec3 gp = guard->transform().position();

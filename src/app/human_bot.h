@@ -34,14 +34,14 @@ public:
     // same player with perfect senses (it sees at once, sees everything, on screen or not,
     // knows each guard's speed and catch distance, and its thumb is exact) who plans its escape.
     struct Senses {
-        double reaction = 0.25;      // everything is seen this late (s)
-        double thinkEvery = 0.1;     // the route and the dodge are reconsidered this often (s)
-        double thinkJitter = 0.04;   // give or take (s)
-        float aimNoiseDeg = 9.0f;    // the stick's direction wanders this much (one sigma)
-        float pushNoise = 0.07f;     // the deflection dips (one sigma, around a push past the rim)
-        double thumbTime = 0.06;     // the thumb's own lag on a change of direction (s)
-        bool seesAll = false;        // not only what is on screen
-        bool knowsGuards = false;    // each guard's true speed and catch distance
+        double reaction = 0.25;     // everything is seen this late (s)
+        double thinkEvery = 0.1;    // the route and the dodge are reconsidered this often (s)
+        double thinkJitter = 0.04;  // give or take (s)
+        float aimNoiseDeg = 9.0f;   // the stick's direction wanders this much (one sigma)
+        float pushNoise = 0.07f;    // the deflection dips (one sigma, around a push past the rim)
+        double thumbTime = 0.06;    // the thumb's own lag on a change of direction (s)
+        bool seesAll = false;       // not only what is on screen
+        bool knowsGuards = false;   // each guard's true speed and catch distance
         // Picks its first act where the run to the exit keeps clear of the guards, and waits
         // at its edge (a while) for them to be out of the way.
         bool plansEscape = false;

@@ -20,7 +20,7 @@ struct Options {
     std::string screen;  // --screen: stage this screen (see app/screens.h) before the picture
     std::optional<int> levelIndex;
     std::optional<int> levelNumber;  // the number shown (1: the tutorial), as if the save held it
-    std::string autoplay;  // "", "win", "lose", "human"
+    std::string autoplay;            // "", "win", "lose", "human"
     int attempts = 1;
     bool attemptsGiven = false;
     double maxSeconds = 180;

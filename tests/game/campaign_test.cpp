@@ -8,7 +8,6 @@
 
 namespace {
 
-
 std::vector<nlohmann::json> ReadEvents(const std::string& file) {
     std::vector<nlohmann::json> out;
     for (auto& line : gametest::ReadLines(file)) out.push_back(nlohmann::json::parse(line));

@@ -29,8 +29,7 @@ void PlayFrames(const Options& o, const std::function<bool(PlaySession&)>& each)
     PlaySession s;
     std::string error;
     ASSERT_TRUE(s.Start(o, "havoc", error)) << error;
-    while (s.StepFrame() && each(s)) {
-    }
+    while (s.StepFrame() && each(s)) {}
     s.Stop();
 }
 
@@ -125,11 +124,13 @@ TEST(HumanBot, ItsThumbWandersWhereThePerfectOneIsExact) {
             bool walking = gm && gm->isGameStart && push > 0.3f && meant.LengthSq() > 0.5f;
             stretch = walking ? stretch + 1 : 0;
             engine::Vec3 now = s.bot()->intended();
-            double turned = std::fabs(std::remainder(std::atan2(now.z, now.x) - std::atan2(meant.z, meant.x), 2 * engine::kPi));
+            double turned =
+                std::fabs(std::remainder(std::atan2(now.z, now.x) - std::atan2(meant.z, meant.x), 2 * engine::kPi));
             steady = now.LengthSq() > 0.5f && turned < 0.01 ? steady + 1 : 0;
             // Past the first moment of a push, and a few frames after the aim last changed.
             if (stretch > 20 && steady > 12) {
-                double off = std::fabs(std::remainder(std::atan2(a.y, a.x) - std::atan2(meant.z, meant.x), 2 * engine::kPi));
+                double off =
+                    std::fabs(std::remainder(std::atan2(a.y, a.x) - std::atan2(meant.z, meant.x), 2 * engine::kPi));
                 st.stray += off;
                 st.maxStray = std::max(st.maxStray, off);
                 ++st.frames;
