@@ -7,8 +7,8 @@ set -euo pipefail
 packages=(build-essential cmake pkg-config libsdl2-dev libepoxy-dev libbullet-dev librecast-dev
           libopenal-dev libsqlite3-dev libssl-dev openssl nlohmann-json3-dev libstb-dev libgtest-dev
           libgmock-dev libbenchmark-dev lld fonts-dejavu-core xvfb xauth xdotool libgl1-mesa-dri
-          desktop-file-utils appstream lintian x11-utils strace python3 clang-format-14 clang-tidy-14
-          clang libclang-rt-14-dev llvm)
+          desktop-file-utils appstream lintian x11-utils strace python3 python3-pil clang-format-14
+          clang-tidy-14 clang libclang-rt-14-dev llvm)
 if [ "${1:-}" = "--web" ]; then
   packages+=(emscripten chromium python3 perl tcl xz-utils ca-certificates)
   # npm comes with some Node.js builds; Debian's own package where it does not.

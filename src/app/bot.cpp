@@ -1,546 +1,150 @@
-// The autoplay bot: what it sees of the scene and how it plans its walk, its dodges and its taps.
+// The autoplay bot: the losing player's walk to the nearest item and its wait for the guards,
+// and the hand-over of the other modes to the human bot.
 #include "app/bot.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
-#include <numeric>
 
-#include "characters/Guard.h"
-#include "exit/Lift.h"
+#include "app/bot_common.h"
+#include "app/human_bot.h"
 #include "flow/GameManager.h"
 #include "platform/base/log.h"
-#include "platform/core/registry.h"
 #include "platform/core/world.h"
-#include "platform/input/input_axes.h"
 #include "platform/navigation/nav_mesh.h"
-#include "platform/scene/navigation_components.h"
 #include "platform/scene/navigation_system.h"
 #include "platform/scene/physics_components.h"
-#include "platform/scene/services.h"
-#include "platform/ui/ui.h"
 #include "player/Player.h"
-#include "props/CarSpray.h"
 #include "props/DamageItems.h"
-#include "props/MuseumItem.h"
-#include "props/Painting.h"
-#include "ui/LevelComplete.h"
-#include "ui/UIManager.h"
 
 using engine::GameObject;
 using engine::Ref;
-using engine::Transform;
 using engine::Vec3;
+using namespace botkit;
 
 namespace {
 
-constexpr float kPlayerRadius = 0.35f;
-// A person's reaction times (game seconds).
-constexpr double kTapDelay = 0.6;         // the level has loaded, the prompt pulses
-constexpr double kContinueDelay = 0.4;    // the continue button appeared
-constexpr double kRetryDelay = 1.0;       // the game-over panel came up
-constexpr double kTapRetry = 1.5;         // a tap that changed nothing is tried again
-constexpr int kTapHoldFrames = 3;
-// The ruin animation throws about half a second after the contact, so no other zone is
-// entered for a moment after it; a car is sprayed for a little over the 2 s after which its
-// damage callback comes.
-constexpr double kThrowWindow = 0.8;
-constexpr double kDwellCar = 2.3;
-constexpr double kGiveUpSeconds = 30.0;
 constexpr int kReplanFrames = 6;
-constexpr int kDodgeFrames = 3;
-constexpr float kDangerRadius = 10.0f;
-constexpr float kLookAhead = 2.2f;
-
-// HAVOC_BOT_TRACE=N logs what the bot is doing every N frames (45 when N is not a number).
-int TraceEvery() {
-    static const int every = [] {
-        const char* v = std::getenv("HAVOC_BOT_TRACE");
-        if (!v) return 0;
-        int n = std::atoi(v);
-        return n > 1 ? n : 45;
-    }();
-    return every;
-}
-
-float Horizontal(Vec3 a, Vec3 b) { return std::hypot(a.x - b.x, a.z - b.z); }
-Vec3 Flat(Vec3 v) { return {v.x, 0, v.z}; }
-
-bool Visible(const GameObject* go) { return go && go->activeInHierarchy(); }
-
-// The zone of an item: a child tagged RuinTransform (paintings, exhibits), or the car's
-// great-grandparent.
-engine::BoxCollider* ZoneOf(DamageItems& item) {
-    if (dynamic_cast<CarSpray*>(&item)) {
-        Transform* z = &item.transform();
-        for (int d = 0; d < 3 && z; ++d) z = z->parent();
-        return z ? z->gameObject().GetComponent<engine::BoxCollider>() : nullptr;
-    }
-    for (Transform* ch : item.transform().children())
-        if (ch->gameObject().CompareTag("RuinTransform"))
-            if (auto* b = ch->gameObject().GetComponent<engine::BoxCollider>()) return b;
-    return nullptr;
-}
-
-// Whether a world point lies inside a box collider, shrunk by `margin` on the ground plane.
-bool InsideBox(const engine::BoxCollider& box, Vec3 p, float margin) {
-    Vec3 l = box.transform().InverseTransformPoint(p) - box.center;
-    Vec3 s = box.transform().lossyScale();
-    float mx = margin / std::max(std::fabs(s.x), 1e-4f), mz = margin / std::max(std::fabs(s.z), 1e-4f);
-    return std::fabs(l.x) <= box.size.x / 2 - mx && std::fabs(l.z) <= box.size.z / 2 - mz &&
-           std::fabs(l.y) <= box.size.y / 2 + 1.0f;
-}
-
-std::optional<Vec3> OnMesh(const engine::NavMesh& mesh, Vec3 p, float tolerance) {
-    auto q = mesh.FindNearestPoint(p, {tolerance, 2.0f, tolerance});
-    if (!q || Horizontal(*q, p) > tolerance) return std::nullopt;
-    return q;
-}
-
-float PathLen(const engine::NavMesh& mesh, Vec3 a, Vec3 b) {
-    engine::NavPath path = mesh.FindPath(a, b);
-    if (path.status == engine::PathStatus::Failed) return 1e5f;
-    float len = path.Length();
-    if (path.status == engine::PathStatus::Partial && !path.corners.empty())
-        len += 10.0f + 4.0f * Horizontal(path.corners.back(), b);
-    return len;
-}
 
 struct ItemInfo {
     Ref<DamageItems> item;
     Ref<engine::BoxCollider> zone;
-    bool car = false;
     std::vector<Vec3> spots;  // walkable points with the whole player inside the zone
-    Vec3 anchor{};            // the spot used for planning the route
+    Vec3 anchor{};            // the one nearest the zone's middle
     bool done = false;
-    double contact = -1;  // when the player touched the zone (its arrow went)
     int tries = 0;
-};
-
-struct PendingTap {
-    int64_t upFrame = 0;
-    engine::PointerEvent up;
 };
 
 }  // namespace
 
 struct AutoplayBot::State {
-    BotMode mode = BotMode::Win;
     int sceneLoads = -1;
     double loadTime = 0;
     int64_t frame = 0;
     std::string phase = "start";
-    std::optional<PendingTap> pending;
-    std::int64_t nextPointerId = 1;
-    // Taps: when the panel / prompt was first seen and when it was last tapped.
-    double seenAt = -1, tappedAt = -1;
-    std::string seenWhat;
+    botkit::MenuHands hands;
 
     bool planned = false;
-    std::vector<ItemInfo> items;
-    std::vector<int> order;
-    int current = -1;
+    std::vector<ItemInfo> items;  // nearest first
+    bool struck = false;          // the first act is done: it waits for the guards
     double insideSince = -1;
-    double lastContact = -1;
-    double rethinkAt = 0;
-    bool firstDone = false;
-    Ref<Lift> exit;
-    Vec3 exitApproach{};
-    bool haveApproach = false;
 
     std::vector<Vec3> corners;
     size_t corner = 0;
     int replanIn = 0;
     Vec3 pathTarget{1e9f, 0, 1e9f};
-    Vec3 dodgeDir{};
-    int dodgeIn = 0;
-    Vec3 traceTarget{}, traceAim{};
-    bool traceDodged = false;
-
     Vec3 lastPos{};
     double lastProgressAt = 0;
     double unstickUntil = -1;
     Vec3 unstickDir{};
 
     void Reset(engine::World& w) {
-        BotMode m = mode;
         *this = State{};
-        mode = m;
         sceneLoads = w.SceneLoadCount();
         loadTime = w.time().time;
     }
 };
 
-AutoplayBot::AutoplayBot(BotMode mode) : s_(std::make_unique<State>()) { s_->mode = mode; }
+AutoplayBot::AutoplayBot(BotMode mode, uint64_t seed) : s_(std::make_unique<State>()) {
+    if (mode == BotMode::Human) human_ = std::make_unique<HumanBot>(seed);
+    if (mode == BotMode::Win) human_ = std::make_unique<HumanBot>(seed, HumanBot::Senses::Keen());
+}
 AutoplayBot::~AutoplayBot() = default;
-const std::string& AutoplayBot::phase() const { return s_->phase; }
+const std::string& AutoplayBot::phase() const { return human_ ? human_->phase() : s_->phase; }
 int AutoplayBot::itemsDone() const {
+    if (human_) return human_->itemsDone();
     int n = 0;
     for (auto& i : s_->items) n += i.done ? 1 : 0;
     return n;
 }
-int AutoplayBot::itemCount() const { return static_cast<int>(s_->items.size()); }
+Vec3 AutoplayBot::intended() const { return human_ ? human_->intended() : Vec3{}; }
+int AutoplayBot::itemCount() const { return human_ ? human_->itemCount() : static_cast<int>(s_->items.size()); }
 
 namespace {
 
-// Centre of a UI element on screen, in pixels from the top left.
-std::optional<engine::Vec2> ScreenCentre(engine::World& w, GameObject& go) {
-    engine::RectTransform* rt = engine::RectOf(go);
-    if (!rt) return std::nullopt;
-    // The layout is current: the UI lays itself out at the end of every frame.
-    engine::UiSystem& ui = engine::GetUiSystem(w);
-    Vec3 c[4];
-    rt->GetWorldCorners(c);
-    Vec3 mid = (c[0] + c[1] + c[2] + c[3]) * 0.25f;
-    return engine::Vec2{mid.x, ui.ScreenSize().y - mid.y};
-}
-
-GameObject* ButtonIn(GameObject* go) {
-    if (!go) return nullptr;
-    if (auto* b = go->GetComponent<engine::Button>(); b && b->isActiveAndEnabled()) return go;
-    for (auto* b : go->GetComponentsInChildren<engine::Button>())
-        if (b->isActiveAndEnabled()) return &b->gameObject();
-    return nullptr;
-}
-
-class Brain {
+// The player who means to be caught: the nearest item, then standing still.
+class LoseBrain {
 public:
-    Brain(AutoplayBot::State& s, engine::World& w) : s_(s), w_(w) {}
-
+    LoseBrain(AutoplayBot::State& s, engine::World& w) : s_(s), w_(w) {}
     BotInput Decide();
 
 private:
     double Now() const { return w_.time().time - s_.loadTime; }
-    void Tap(GameObject* target, BotInput& in);
-    bool TapWhenReady(const std::string& what, GameObject* button, double delay, BotInput& in);
     void Plan(engine::NavMesh& mesh, Player& p);
     void Play(engine::NavMesh& mesh, Player& p, BotInput& in);
-    void Steer(engine::NavMesh& mesh, Player& p, Vec3 target, bool direct, BotInput& in);
-    Vec3 Dodge(engine::NavMesh& mesh, Player& p, Vec3 dir, Vec3 target);
-    Vec3 NearestSpot(const ItemInfo& item, Vec3 from) const;
-    struct Threat {
-        Vec3 at;
-        float speed;
-        float reach;
-    };
-    std::vector<Threat> Chasers(Vec3 around, float radius) const;
-    int ChooseItem(engine::NavMesh& mesh, Player& p, float* cost);
-    float ItemCost(engine::NavMesh& mesh, Player& p, const ItemInfo& it) const;
-    bool ArrowHidden(const ItemInfo& item) const {
-        DamageItems* d = item.item.Get();
-        return !d || !d->arrow || !d->arrow->activeSelf();
-    }
+    void Steer(engine::NavMesh& mesh, Player& p, Vec3 target, BotInput& in);
 
     AutoplayBot::State& s_;
     engine::World& w_;
 };
 
-void Brain::Tap(GameObject* target, BotInput& in) {
-    auto at = ScreenCentre(w_, *target);
-    if (!at) return;
-    engine::PointerEvent down;
-    down.phase = engine::PointerPhase::Down;
-    down.id = s_.nextPointerId++;
-    down.position = *at;
-    in.pointers.push_back(down);
-    engine::PointerEvent up = down;
-    up.phase = engine::PointerPhase::Up;
-    s_.pending = PendingTap{s_.frame + kTapHoldFrames, up};
-    s_.tappedAt = Now();
-}
-
-bool Brain::TapWhenReady(const std::string& what, GameObject* button, double delay, BotInput& in) {
-    if (s_.seenWhat != what) {
-        s_.seenWhat = what;
-        s_.seenAt = Now();
-        s_.tappedAt = -1;
-    }
-    if (!button || s_.pending) return false;
-    if (Now() - s_.seenAt < delay) return false;
-    if (s_.tappedAt >= 0 && Now() - s_.tappedAt < kTapRetry) return false;
-    Tap(button, in);
-    return true;
-}
-
-Vec3 Brain::NearestSpot(const ItemInfo& item, Vec3 from) const {
-    Vec3 best = item.anchor;
-    float bd = std::numeric_limits<float>::max();
-    for (Vec3 s : item.spots)
-        if (float d = Horizontal(s, from); d < bd) {
-            bd = d;
-            best = s;
-        }
-    return best;
-}
-
-void Brain::Plan(engine::NavMesh& mesh, Player& p) {
+void LoseBrain::Plan(engine::NavMesh& mesh, Player& p) {
     s_.planned = true;
-    GameManager* gm = GameManager::Instance();
-    GameObject* level = nullptr;
-    if (gm && gm->levels)
-        for (Transform* t : gm->levels->children())
-            if (t->gameObject().activeInHierarchy()) level = &t->gameObject();
+    GameObject* level = ShownLevel();
     if (!level) return;
     Vec3 start = p.transform().position();
     for (DamageItems* d : level->GetComponentsInChildren<DamageItems>()) {
-        ItemInfo info;
-        info.item = Ref<DamageItems>(d);
-        info.car = dynamic_cast<CarSpray*>(d) != nullptr;
         engine::BoxCollider* zone = ZoneOf(*d);
         if (!zone) continue;
-        info.zone = Ref<engine::BoxCollider>(zone);
-        const Transform& zt = zone->transform();
-        Vec3 centre = zt.TransformPoint(zone->center);
-        float best = std::numeric_limits<float>::max();
-        const int n = 9;
-        for (int i = 0; i < n; ++i)
-            for (int j = 0; j < n; ++j) {
-                Vec3 local{zone->center.x + zone->size.x * (float(i) / (n - 1) - 0.5f),
-                           zone->center.y - zone->size.y / 2,
-                           zone->center.z + zone->size.z * (float(j) / (n - 1) - 0.5f)};
-                Vec3 wp = zt.TransformPoint(local);
-                if (!InsideBox(*zone, wp, kPlayerRadius + 0.1f)) continue;
-                auto q = OnMesh(mesh, wp, 0.1f);
-                if (!q || !InsideBox(*zone, *q, kPlayerRadius + 0.05f)) continue;
-                info.spots.push_back(*q);
-                if (float dd = Horizontal(*q, centre); dd < best) {
-                    best = dd;
-                    info.anchor = *q;
-                }
-            }
-        // One reachable spot is enough to trust the zone (the rest share its floor).
-        if (!info.spots.empty() && mesh.FindPath(start, info.anchor).status != engine::PathStatus::Complete)
-            info.spots.clear();
-        if (info.spots.empty()) {
+        ZoneSpots found = SpotsInZone(mesh, *zone, start);
+        if (found.spots.empty()) {
             engine::log::WarningOnce("bot-zone:" + zone->gameObject().Path(),
                                      "Autoplay: no walkable spot inside the zone " + zone->gameObject().Path());
             continue;
         }
+        ItemInfo info;
+        info.item = Ref<DamageItems>(d);
+        info.zone = Ref<engine::BoxCollider>(zone);
+        info.spots = std::move(found.spots);
+        info.anchor = found.anchor;
         s_.items.push_back(std::move(info));
     }
-    if (auto lifts = level->GetComponentsInChildren<Lift>(); !lifts.empty()) {
-        Lift* lift = lifts[0];
-        s_.exit = Ref<Lift>(lift);
-        if (auto* vol = lift->gameObject().GetComponent<engine::BoxCollider>()) {
-            // The walkable point in front of the exit, on the side of its waiting spot.
-            const Transform& t = vol->transform();
-            Vec3 c = t.TransformPoint(vol->center);
-            Vec3 toward = lift->exitSpot ? lift->exitSpot->transform().position() : start;
-            Vec3 sc = t.lossyScale();
-            float hx = std::fabs(vol->size.x * sc.x) / 2 + kPlayerRadius + 0.35f;
-            float hz = std::fabs(vol->size.z * sc.z) / 2 + kPlayerRadius + 0.35f;
-            engine::Quat r = engine::Quat::Euler(0, t.eulerAngles().y, 0);
-            float bd = std::numeric_limits<float>::max();
-            for (int side = 0; side < 4; ++side)
-                for (int i = 0; i <= 8; ++i) {
-                    float u = float(i) / 8 * 2 - 1;
-                    Vec3 off = side == 0 ? Vec3{u * hx * 0.6f, 0, -hz} : side == 1 ? Vec3{u * hx * 0.6f, 0, hz}
-                             : side == 2 ? Vec3{-hx, 0, u * hz * 0.6f} : Vec3{hx, 0, u * hz * 0.6f};
-                    Vec3 wpos = c + r * off;
-                    wpos.y = t.position().y;
-                    auto q = OnMesh(mesh, wpos, 0.4f);
-                    if (!q || mesh.FindPath(start, *q).status != engine::PathStatus::Complete) continue;
-                    if (float d = Horizontal(*q, toward); d < bd) {
-                        bd = d;
-                        s_.exitApproach = *q;
-                        s_.haveApproach = true;
-                    }
-                }
-        }
-    }
-    // Visiting order: the shortest walk from the start through every item to the exit (all
-    // orders for a handful of items, nearest-first beyond that).
-    const int n = static_cast<int>(s_.items.size());
-    std::vector<Vec3> pts{start};
-    for (auto& it : s_.items) pts.push_back(it.anchor);
-    pts.push_back(s_.haveApproach ? s_.exitApproach : start);
-    std::vector<std::vector<float>> dist(pts.size(), std::vector<float>(pts.size(), 0));
-    for (size_t a = 0; a < pts.size(); ++a)
-        for (size_t b = a + 1; b < pts.size(); ++b) dist[a][b] = dist[b][a] = PathLen(mesh, pts[a], pts[b]);
-    std::vector<int> perm(n);
-    std::iota(perm.begin(), perm.end(), 0);
-    if (s_.mode == BotMode::Lose) {
-        std::sort(perm.begin(), perm.end(), [&](int a, int b) { return dist[0][a + 1] < dist[0][b + 1]; });
-        s_.order = perm;
-    } else if (n <= 7) {
-        // The first item raises the alarm: better one away from the guards.
-        std::vector<float> crowd(n, 0);
-        if (gm)
-            for (int i = 0; i < n; ++i)
-                for (auto& g : gm->_Guards)
-                    if (Guard* guard = g.Get())
-                        crowd[i] += 4.0f * std::max(0.0f, 9.0f - Horizontal(guard->transform().position(), pts[i + 1]));
-        float best = std::numeric_limits<float>::max();
-        do {
-            float len = n ? dist[0][perm[0] + 1] + crowd[perm[0]] : 0;
-            for (int i = 1; i < n; ++i) len += dist[perm[i - 1] + 1][perm[i] + 1];
-            len += n ? dist[perm[n - 1] + 1][n + 1] : dist[0][n + 1];
-            if (len < best) {
-                best = len;
-                s_.order = perm;
-            }
-        } while (std::next_permutation(perm.begin(), perm.end()));
-    } else {
-        std::vector<bool> used(n, false);
-        int at = 0;
-        for (int k = 0; k < n; ++k) {
-            int pick = -1;
-            for (int i = 0; i < n; ++i)
-                if (!used[i] && (pick < 0 || dist[at][i + 1] < dist[at][pick + 1])) pick = i;
-            used[pick] = true;
-            s_.order.push_back(pick);
-            at = pick + 1;
-        }
-    }
+    std::vector<float> dist;
+    for (auto& it : s_.items) dist.push_back(PathLen(mesh, start, it.anchor));
+    std::vector<size_t> order(s_.items.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return dist[a] < dist[b]; });
+    std::vector<ItemInfo> sorted;
+    for (size_t i : order) sorted.push_back(std::move(s_.items[i]));
+    s_.items = std::move(sorted);
 }
 
-Vec3 Brain::Dodge(engine::NavMesh& mesh, Player& p, Vec3 dir, Vec3 target) {
+void LoseBrain::Steer(engine::NavMesh& mesh, Player& p, Vec3 target, BotInput& in) {
     Vec3 pos = p.transform().position();
-    std::vector<Threat> threats = Chasers(pos, kDangerRadius);
-    if (threats.empty()) return dir;
-    if (s_.dodgeIn > 0) {
-        --s_.dodgeIn;
-        return s_.dodgeDir;
+    if (s_.replanIn <= 0 || Horizontal(target, s_.pathTarget) > 0.3f) {
+        s_.corners = mesh.FindPath(pos, target).corners;
+        s_.corner = 1;
+        s_.pathTarget = target;
+        s_.replanIn = kReplanFrames;
     }
-    // Every guard counts for the route, not only the near ones.
-    std::vector<Threat> all = Chasers(pos, 1e9f);
-    float speed = std::max(p.speed, 1.0f);
-    // How close the guards get while the player runs along a route for a moment. Guards run
-    // straight at where the player is, so the run is played forward with them doing that
-    // (walls ignored, which only flatters them).
-    auto closest = [&](const std::vector<Vec3>& route) -> float {
-        std::vector<Vec3> g;
-        for (auto& t : all) g.push_back(t.at);
-        const float dt = 0.1f;
-        size_t leg = 1;
-        Vec3 me = pos;
-        float gap = std::numeric_limits<float>::max();
-        for (int k = 0; k < 16; ++k) {
-            float run = speed * dt;
-            while (run > 0 && leg < route.size()) {
-                float left = Horizontal(me, route[leg]);
-                if (left <= run) {
-                    run -= left;
-                    me = route[leg++];
-                } else {
-                    me = me + Flat(route[leg] - me) * (run / left);
-                    run = 0;
-                }
-            }
-            for (size_t i = 0; i < g.size(); ++i) {
-                Vec3 to = Flat(me - g[i]);
-                float l = to.Length();
-                if (l > 1e-4f) g[i] = g[i] + to * (std::min(all[i].speed * dt, l) / l);
-                gap = std::min(gap, Horizontal(me, g[i]) - all[i].reach);
-            }
-        }
-        return gap;
-    };
-    struct Option {
-        Vec3 d;
-        float length = std::numeric_limits<float>::max();  // to the target, through the step
-        float gapOn = -1e9f;                               // going on to the target
-        float gapAway = -1e9f;                             // running straight on
-    };
-    std::vector<Option> options;
-    // How far the player can run straight along d before a wall or an exhibit stops it: rays
-    // at waist height down the middle and along both shoulders.
-    auto clear = [&](Vec3 d, float maxLen) -> float {
-        Vec3 side{-d.z, 0, d.x};
-        float free = maxLen;
-        for (float off : {-0.3f, 0.0f, 0.3f}) {
-            Vec3 from = pos + Vec3{0, 0.9f, 0} + side * off + d * 0.4f;
-            if (auto hit = engine::physics::Raycast(w_, from, d, maxLen))
-                free = std::min(free, hit->distance + 0.4f - kPlayerRadius - 0.05f);
-        }
-        return std::max(free, 0.0f);
-    };
-    auto consider = [&](Vec3 d) {
-        Option o;
-        o.d = d;
-        float room = clear(d, 11.0f);
-        if (room < kLookAhead) return;
-        auto onq = OnMesh(mesh, pos + d * kLookAhead, 0.3f);
-        if (!onq) return;
-        engine::NavPath rest = mesh.FindPath(*onq, target);
-        std::vector<Vec3> route{pos, *onq};
-        for (size_t i = 1; i < rest.corners.size(); ++i) route.push_back(rest.corners[i]);
-        o.length = kLookAhead + (rest.status == engine::PathStatus::Failed ? 1e3f : rest.Length());
-        o.gapOn = closest(route);
-        std::vector<Vec3> straight{pos, pos + d * room};
-        o.gapAway = closest(straight) - (room < 4.0f ? 2.0f : 0.0f);
-        options.push_back(o);
-    };
-    consider(dir);
-    for (int i = 0; i < 16; ++i) {
-        float a = float(i) * engine::kPi / 8.0f;
-        consider(Vec3{std::sin(a), 0, std::cos(a)});
-    }
-    Vec3 best = dir;
-    const float safe = 1.5f;
-    float bestLen = std::numeric_limits<float>::max();
-    const Option* previous = nullptr;
-    if (s_.dodgeDir.LengthSq() > 0.5f) {
-        // The way it was already going (a person does not zigzag without a reason).
-        consider(s_.dodgeDir);
-        previous = &options.back();
-        if (!(previous->d == s_.dodgeDir)) previous = nullptr;
-    }
-    for (auto& o : options)
-        if (o.gapOn >= safe && o.length < bestLen) {
-            bestLen = o.length;
-            best = o.d;
-        }
-    if (bestLen != std::numeric_limits<float>::max()) {
-        if (previous && previous->gapOn >= safe && previous->length <= bestLen + 1.5f) best = previous->d;
-    } else {
-        // No safe way on: get away first, toward the target when that is as good.
-        float bestGap = -1e9f;
-        auto value = [](const Option& o) { return std::max(o.gapOn, o.gapAway) - 0.02f * o.length; };
-        for (auto& o : options)
-            if (float g = value(o); g > bestGap) {
-                bestGap = g;
-                best = o.d;
-            }
-        if (previous && value(*previous) >= bestGap - 0.4f) best = previous->d;
-    }
-    if (TraceEvery() > 0 && s_.frame % TraceEvery() == 0)
-        for (auto& o : options)
-            engine::log::Info("  dodge d=(" + std::to_string(o.d.x) + "," + std::to_string(o.d.z) + ") len=" +
-                              std::to_string(o.length) + " on=" + std::to_string(o.gapOn) + " away=" + std::to_string(o.gapAway));
-    s_.dodgeDir = best;
-    s_.dodgeIn = kDodgeFrames;
-    return best;
-}
-
-void Brain::Steer(engine::NavMesh& mesh, Player& p, Vec3 target, bool direct, BotInput& in) {
-    Vec3 pos = p.transform().position();
-    Vec3 aim = target;
-    if (!direct) {
-        if (s_.replanIn <= 0 || Horizontal(target, s_.pathTarget) > 0.3f) {
-            engine::NavPath path = mesh.FindPath(pos, target);
-            s_.corners = path.corners;
-            s_.corner = 1;
-            s_.pathTarget = target;
-            s_.replanIn = kReplanFrames;
-        }
-        --s_.replanIn;
-        while (s_.corner < s_.corners.size() && s_.corner + 1 < s_.corners.size() &&
-               Horizontal(pos, s_.corners[s_.corner]) < 0.35f)
-            ++s_.corner;
-        if (s_.corner < s_.corners.size()) aim = s_.corners[s_.corner];
-    }
+    --s_.replanIn;
+    while (s_.corner + 1 < s_.corners.size() && Horizontal(pos, s_.corners[s_.corner]) < 0.35f) ++s_.corner;
+    Vec3 aim = s_.corner < s_.corners.size() ? s_.corners[s_.corner] : target;
     Vec3 d = Flat(aim - pos);
     float len = d.Length();
     if (len < 0.12f && Horizontal(pos, target) < 0.2f) return;
     Vec3 dir = len > 1e-4f ? d * (1.0f / len) : Vec3{};
-    Vec3 planned = dir;
-    if (!direct) dir = Dodge(mesh, p, dir, target);
-    s_.traceTarget = target;
-    s_.traceAim = aim;
-    s_.traceDodged = !(planned == dir);
-
     // Walking into something for a second: step aside, then carry on.
     double now = Now();
     if (Horizontal(pos, s_.lastPos) > 0.3f) {
@@ -557,215 +161,67 @@ void Brain::Steer(engine::NavMesh& mesh, Player& p, Vec3 target, bool direct, Bo
     in.vertical = dir.z;
 }
 
-std::vector<Brain::Threat> Brain::Chasers(Vec3 around, float radius) const {
-    std::vector<Threat> out;
-    GameManager* gm = GameManager::Instance();
-    if (!gm) return out;
-    // Once the alarm is up (the exit's waiting spot shows, guards glare) every guard is coming.
-    Lift* lift = s_.exit.Get();
-    bool alarm = lift && lift->exitSpot && lift->exitSpot->activeSelf();
-    for (auto& g : gm->_Guards) {
-        Guard* guard = g.Get();
-        if (!guard || guard->isChased || !(guard->isChasingPlayer || alarm)) continue;
-        Vec3 gp = guard->transform().position();
-        if (Horizontal(gp, around) > radius) continue;
-        float sp = guard->_NavMeshAgent ? guard->_NavMeshAgent->speed : 3.5f;
-        out.push_back({gp, sp, guard->hitDistance});
-    }
-    return out;
-}
-
-float Brain::ItemCost(engine::NavMesh& mesh, Player& p, const ItemInfo& it) const {
+void LoseBrain::Play(engine::NavMesh& mesh, Player& p, BotInput& in) {
     Vec3 pos = p.transform().position();
-    float speed = std::max(p.runSpeed, p.speed);
-    Vec3 spot = NearestSpot(it, pos);
-    float len = PathLen(mesh, pos, spot);
-    float cost = len;
-    float tp = len / std::max(speed, 0.1f) + (it.car ? 1.0f : 0.2f);
-    for (auto& c : Chasers(pos, 1e9f)) {
-        float tg = std::max(0.0f, Horizontal(c.at, spot) - c.reach) / std::max(c.speed, 0.1f);
-        float margin = tg - tp;
-        if (margin < 1.5f) cost += 25.0f * (1.5f - margin);
-    }
-    return cost;
-}
-
-int Brain::ChooseItem(engine::NavMesh& mesh, Player& p, float* costOut) {
-    Vec3 pos = p.transform().position();
-    if (Chasers(pos, 1e9f).empty()) {
-        for (int idx : s_.order)
-            if (!s_.items[static_cast<size_t>(idx)].done) {
-                if (costOut) *costOut = ItemCost(mesh, p, s_.items[static_cast<size_t>(idx)]);
-                return idx;
-            }
-        return -1;
-    }
-    // Chased: the item the guards are least likely to be waiting at.
-    int best = -1;
-    float bestCost = std::numeric_limits<float>::max();
-    for (size_t i = 0; i < s_.items.size(); ++i) {
-        if (s_.items[i].done) continue;
-        float cost = ItemCost(mesh, p, s_.items[i]);
-        if (cost < bestCost) {
-            bestCost = cost;
-            best = static_cast<int>(i);
-        }
-    }
-    if (costOut) *costOut = bestCost;
-    return best;
-}
-
-void Brain::Play(engine::NavMesh& mesh, Player& p, BotInput& in) {
-    Vec3 pos = p.transform().position();
-    Lift* lift = s_.exit.Get();
-    if (lift && lift->isPlayerEnter) {
-        s_.phase = "escaped";
-        return;
-    }
-    // The arrow goes the moment the player touches a zone: that is the contact.
-    for (size_t i = 0; i < s_.items.size(); ++i) {
-        ItemInfo& it = s_.items[i];
-        if (it.done || it.contact >= 0 || !ArrowHidden(it)) continue;
-        it.contact = Now();
-        s_.lastContact = Now();
-        s_.firstDone = true;
-        // A throw needs no waiting; a car is sprayed for as long as the player stays.
-        if (!it.car || static_cast<int>(i) != s_.current) {
-            it.done = true;
-            if (static_cast<int>(i) == s_.current) s_.current = -1;
-        }
-    }
-    if (s_.mode == BotMode::Lose && s_.firstDone) {
+    // The arrow goes the moment the player touches a zone: the first act is done.
+    for (ItemInfo& it : s_.items)
+        if (DamageItems* d = it.item.Get(); d && d->arrow && !d->arrow->activeSelf()) s_.struck = true;
+    if (s_.struck) {
         // Stand where the guards can reach, and wait.
         s_.phase = "wait";
         if (!OnMesh(mesh, pos, 0.25f))
-            if (auto q = mesh.FindNearestPoint(pos, {3, 2, 3})) Steer(mesh, p, *q, true, in);
+            if (auto q = mesh.FindNearestPoint(pos, {3, 2, 3})) {
+                Vec3 d = Flat(*q - pos);
+                if (float l = d.Length(); l > 0.05f) {
+                    in.horizontal = d.x / l;
+                    in.vertical = d.z / l;
+                }
+            }
         return;
     }
-    if (s_.current >= 0) {
-        ItemInfo& it = s_.items[static_cast<size_t>(s_.current)];
-        engine::BoxCollider* zone = it.zone.Get();
-        if (!zone) {
-            it.done = true;
-            s_.current = -1;
-        } else if (it.contact >= 0) {
-            // At a car: keep spraying, unless a guard is about to grab the player.
-            s_.phase = "dwell";
-            bool danger = false;
-            for (auto& c : Chasers(pos, 1e9f))
-                if (Horizontal(c.at, pos) < c.reach + 2.2f) danger = true;
-            if (Now() - it.contact >= kDwellCar || (danger && !p.stopMove)) {
-                it.done = true;
-                s_.current = -1;
-            } else {
-                return;
-            }
-        } else if (Now() < s_.unstickUntil) {
-            in.horizontal = s_.unstickDir.x;
-            in.vertical = s_.unstickDir.z;
-            return;
-        } else if (InsideBox(*zone, pos, 0.05f)) {
-            if (s_.insideSince < 0) s_.insideSince = Now();
-            if (Now() - s_.insideSince > 0.6) {
-                // Inside without a contact (another zone held the player when it came in): step
-                // out and come back.
-                s_.insideSince = -1;
-                if (++it.tries > 3) {
-                    it.done = true;
-                    s_.current = -1;
-                    return;
-                }
-                Vec3 away = Flat(pos - zone->transform().TransformPoint(zone->center));
-                float l = away.Length();
-                s_.unstickDir = l > 1e-3f ? away * (1.0f / l) : Vec3{0, 0, -1};
-                s_.unstickUntil = Now() + 0.8;
-                return;
-            }
-        } else {
-            s_.insideSince = -1;
-        }
-    }
-    // Kept away from the last items for half a minute: leave them and get out.
-    if (s_.firstDone && Now() - s_.lastContact > kGiveUpSeconds)
-        for (auto& it : s_.items)
-            if (!it.done) {
-                it.done = true;
-                s_.current = -1;
-                engine::log::Info("Autoplay: giving up on " + it.item->gameObject().Path() + ", the guards keep it");
-            }
-    // Pick (or, while chased, reconsider now and then) the next item.
-    if (s_.current < 0 || (Now() >= s_.rethinkAt && !Chasers(pos, 1e9f).empty())) {
-        float keep = s_.current >= 0 ? ItemCost(mesh, p, s_.items[static_cast<size_t>(s_.current)]) : 0;
-        float cost = 0;
-        int pick = ChooseItem(mesh, p, &cost);
-        // Changing one's mind costs time: only for a clearly better item.
-        if (s_.current < 0 || (pick >= 0 && cost < keep * 0.6f - 2.0f)) {
-            if (pick != s_.current) s_.insideSince = -1;
-            s_.current = pick;
-        }
-        s_.rethinkAt = Now() + 1.0;
-    }
-    if (s_.current >= 0) {
-        s_.phase = "item";
-        Steer(mesh, p, NearestSpot(s_.items[static_cast<size_t>(s_.current)], pos), false, in);
-    } else if (!lift || !s_.haveApproach) {
+    auto next = std::find_if(s_.items.begin(), s_.items.end(), [](const ItemInfo& it) { return !it.done; });
+    if (next == s_.items.end()) {
         s_.phase = "stuck";
-    } else {
-        // Everything vandalised: out.
-        bool open = lift->exitSpot ? lift->exitSpot->activeSelf() : true;
-        if (open && Horizontal(pos, s_.exitApproach) < 1.2f) {
-            s_.phase = "exit";
-            auto* vol = lift->gameObject().GetComponent<engine::BoxCollider>();
-            Vec3 c = vol ? vol->transform().TransformPoint(vol->center) : lift->transform().position();
-            Steer(mesh, p, c, true, in);
-        } else {
-            s_.phase = open ? "exit" : "wait";
-            if (open || Horizontal(pos, s_.exitApproach) >= 0.3f) Steer(mesh, p, s_.exitApproach, false, in);
-        }
+        return;
     }
-    // Right after a throw, another zone would swallow the throw: hold at its edge until the
-    // paint or the stone has gone.
-    if (s_.lastContact >= 0 && Now() - s_.lastContact < kThrowWindow && (in.horizontal != 0 || in.vertical != 0)) {
-        Vec3 next = pos + Vec3{in.horizontal, 0, in.vertical} * (std::max(p.speed, 1.0f) * 0.12f);
-        for (auto& it : s_.items) {
-            engine::BoxCollider* z = it.zone.Get();
-            if (!it.done && it.contact < 0 && z && InsideBox(*z, next, -kPlayerRadius - 0.1f)) {
-                in.horizontal = in.vertical = 0;
-                break;
+    s_.phase = "item";
+    engine::BoxCollider* zone = next->zone.Get();
+    if (!zone) {
+        next->done = true;
+        return;
+    }
+    if (Now() < s_.unstickUntil) {
+        in.horizontal = s_.unstickDir.x;
+        in.vertical = s_.unstickDir.z;
+        return;
+    }
+    if (InsideBox(*zone, pos, 0.05f)) {
+        if (s_.insideSince < 0) s_.insideSince = Now();
+        if (Now() - s_.insideSince > 0.6) {
+            // Inside without a contact (another zone held the player when it came in): step out
+            // and come back; after a few tries, the next item.
+            s_.insideSince = -1;
+            if (++next->tries > 3) {
+                next->done = true;
+                return;
             }
+            Vec3 away = Flat(pos - zone->transform().TransformPoint(zone->center));
+            float l = away.Length();
+            s_.unstickDir = l > 1e-3f ? away * (1.0f / l) : Vec3{0, 0, -1};
+            s_.unstickUntil = Now() + 0.8;
+            return;
         }
+    } else {
+        s_.insideSince = -1;
     }
+    Steer(mesh, p, NearestOf(next->spots, pos, next->anchor), in);
 }
 
-BotInput Brain::Decide() {
+BotInput LoseBrain::Decide() {
     BotInput in;
     ++s_.frame;
-    if (s_.pending && s_.frame >= s_.pending->upFrame) {
-        in.pointers.push_back(s_.pending->up);
-        s_.pending.reset();
-    }
+    if (s_.hands.Step(w_, Now(), s_.frame, in, s_.phase)) return in;
     GameManager* gm = GameManager::Instance();
-    UIManager* ui = UIManager::Instance();
-    if (!gm || !ui) return in;
-
-    if (Visible(ui->levelCompletePanel.Get())) {
-        s_.phase = "result";
-        LevelComplete* lc = ui->levelCompletePanel->GetComponent<LevelComplete>();
-        GameObject* button = lc && Visible(lc->continueButton.Get()) ? ButtonIn(lc->continueButton.Get()) : nullptr;
-        if (button) TapWhenReady("continue", button, kContinueDelay, in);
-        return in;
-    }
-    if (Visible(ui->gameoverPanel.Get())) {
-        s_.phase = "result";
-        TapWhenReady("retry", ButtonIn(ui->gameoverPanel.Get()), kRetryDelay, in);
-        return in;
-    }
-    if (!gm->isGameStart) {
-        s_.phase = "start";
-        if (Visible(ui->tapToStartButton.Get()))
-            TapWhenReady("start", ButtonIn(ui->tapToStartButton.Get()), kTapDelay, in);
-        return in;
-    }
     Player* p = Player::Instance();
     engine::NavMesh* mesh = engine::NavigationSystem::Of(w_).mesh();
     if (!p || !mesh) return in;
@@ -782,19 +238,9 @@ BotInput Brain::Decide() {
     }
     if (TraceEvery() > 0 && s_.frame % TraceEvery() == 0) {
         Vec3 pos = p->transform().position();
-        std::string line = "bot t=" + std::to_string(Now()) + " " + s_.phase + " item=" + std::to_string(s_.current) +
-                           " pos=(" + std::to_string(pos.x) + "," + std::to_string(pos.z) + ") in=(" +
-                           std::to_string(in.horizontal) + "," + std::to_string(in.vertical) + ")" +
-                           (p->stopMove ? " stop" : "") + " speed=" + std::to_string(p->speed) +
-                           (gm->isTutorial ? " tut" : "") + " target=(" + std::to_string(s_.traceTarget.x) + "," +
-                           std::to_string(s_.traceTarget.z) + ") aim=(" + std::to_string(s_.traceAim.x) + "," +
-                           std::to_string(s_.traceAim.z) + ")" + (s_.traceDodged ? " dodged" : "");
-        for (auto& g : gm->_Guards)
-            if (Guard* guard = g.Get()) {
-                Vec3 gp = guard->transform().position();
-                line += " g(" + std::to_string(gp.x) + "," + std::to_string(gp.z) + (guard->isChasingPlayer ? ",C)" : ")");
-            }
-        engine::log::Info(line);
+        engine::log::Info("bot t=" + std::to_string(Now()) + " " + s_.phase + " pos=(" + std::to_string(pos.x) + "," +
+                          std::to_string(pos.z) + ") in=(" + std::to_string(in.horizontal) + "," +
+                          std::to_string(in.vertical) + ")" + (p->stopMove ? " stop" : ""));
     }
     return in;
 }
@@ -802,7 +248,8 @@ BotInput Brain::Decide() {
 }  // namespace
 
 BotInput AutoplayBot::Decide(engine::World& w) {
+    if (human_) return human_->Decide(w);
     if (w.SceneLoadCount() != s_->sceneLoads) s_->Reset(w);
-    Brain b(*s_, w);
+    LoseBrain b(*s_, w);
     return b.Decide();
 }

@@ -1,15 +1,20 @@
 // The autoplay bot.
 //
-// AutoplayBot plays like a person holding the phone: it looks at the scene (where the items,
-// their zones, the exit and the guards are, which panel is up) and answers with this frame's
-// input only: the two joystick axes (engine::input::SetScriptedAxes) and taps, sent as pointer
-// presses and releases to the EventSystem at a button's rectangle on screen. It never moves an
-// object or calls into a game component. With BotMode::Win it taps to start, walks into every
-// item's zone in turn (staying at a car for over 2 s), dodges chasing guards and runs into the
-// exit, then presses continue; with BotMode::Lose it vandalises one item, stands still until the
-// guards come, and presses retry.
+// AutoplayBot plays like a person holding the phone: it looks at the scene and answers with this
+// frame's input only: the two joystick axes (a steering direction) and taps, pointer presses and
+// releases at a button's rectangle on screen. It never moves an object or calls into a game
+// component.
+//  - BotMode::Human is HumanBot (human_bot.h): a person's senses and hands (it sees only the
+//    screen, a quarter second late, steers with a wandering thumb), seeded by --seed.
+//  - BotMode::Win is the same player with perfect senses: it sees everything at once, knows each
+//    guard's speed and reach, steers exactly, and picks and times its first act so that the run
+//    to the exit stays clear. It taps to start, vandalises what it safely can, runs into the
+//    exit and presses continue.
+//  - BotMode::Lose taps to start, walks to the nearest item, vandalises it, stands still until
+//    the guards come, and presses retry.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,11 +36,13 @@ struct BotInput {
     bool operator==(const BotInput&) const = default;
 };
 
-enum class BotMode { Win, Lose };
+enum class BotMode { Win, Lose, Human };
+
+class HumanBot;
 
 class AutoplayBot {
 public:
-    explicit AutoplayBot(BotMode mode);
+    explicit AutoplayBot(BotMode mode, uint64_t seed = 1);
     ~AutoplayBot();
     AutoplayBot(const AutoplayBot&) = delete;
     AutoplayBot& operator=(const AutoplayBot&) = delete;
@@ -49,9 +56,12 @@ public:
     // Items it has finished in this attempt.
     int itemsDone() const;
     int itemCount() const;
+    // Human and win modes: the way the player means to push the stick (HumanBot::intended).
+    engine::Vec3 intended() const;
 
     struct State;  // the bot's memory of the attempt (defined with the bot)
 
 private:
     std::unique_ptr<State> s_;
+    std::unique_ptr<HumanBot> human_;
 };

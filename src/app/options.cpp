@@ -44,8 +44,12 @@ Options:
                          from LC_ALL, LC_MESSAGES or LANG; English when it has no texts).
   --seed N               Seed of the shared random generator (default: 1).
   --level-index I        Start from level root I, as if the save held it.
+  --level-number N       Show it as level number N (1 is the tutorial), as if the save held it.
   --show-fps             Show the frame-time and FPS counters.
-  --autoplay win|lose    Let the bot play: win each level, or get caught.
+  --autoplay win|lose|human
+                         Let the bot play: win each level, get caught, or play as a
+                         person would (sees only the screen, reacts late, steers with a
+                         finger; --seed makes its hand).
   --attempts N           Play N attempts in a row (each after the scene reload).
   --max-seconds S        Give up an attempt after S seconds of game time (result "timeout").
   --report FILE          Write one JSON line per attempt.
@@ -87,7 +91,8 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
             if (a == "--seconds") o.seconds = d;
             else if (a == "--max-seconds") { o.maxSeconds = d; o.maxSecondsGiven = true; }
             else o.screenshotAt = d;
-        } else if (a == "--seed" || a == "--level-index" || a == "--attempts" || a == "--bench-frames") {
+        } else if (a == "--seed" || a == "--level-index" || a == "--level-number" || a == "--attempts" ||
+                   a == "--bench-frames") {
             long long n;
             if (!value(v)) return false;
             if (!ToInt(v, n) || n < 0 || n > (a == "--seed" ? (1LL << 62) : 1000000)) {
@@ -96,6 +101,10 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
             }
             if (a == "--seed") { o.seed = static_cast<uint64_t>(n); o.seedGiven = true; }
             else if (a == "--level-index") o.levelIndex = static_cast<int>(n);
+            else if (a == "--level-number") {
+                if (n < 1) { error = "option --level-number counts from 1, not \"" + v + "\""; return false; }
+                o.levelNumber = static_cast<int>(n);
+            }
             else if (a == "--attempts") { o.attempts = static_cast<int>(n); o.attemptsGiven = true; }
             else o.benchFrames = static_cast<int>(n);
         } else if (a == "--data-dir") { if (!value(o.dataDir)) return false; }
@@ -124,7 +133,10 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
         }
         else if (a == "--autoplay") {
             if (!value(o.autoplay)) return false;
-            if (o.autoplay != "win" && o.autoplay != "lose") { error = "--autoplay takes win or lose"; return false; }
+            if (o.autoplay != "win" && o.autoplay != "lose" && o.autoplay != "human") {
+                error = "--autoplay takes win, lose or human";
+                return false;
+            }
         } else if (a == "--size") {
             if (!value(v)) return false;
             long long w = 0, h = 0;

@@ -22,7 +22,8 @@ struct Options {
     double screenshotAt = 1.0;
     std::string screen;  // --screen: stage this screen (see app/screens.h) before the picture
     std::optional<int> levelIndex;
-    std::string autoplay;  // "", "win", "lose"
+    std::optional<int> levelNumber;  // the number shown (1: the tutorial), as if the save held it
+    std::string autoplay;            // "", "win", "lose", "human"
     int attempts = 1;
     bool attemptsGiven = false;
     double maxSeconds = 180;

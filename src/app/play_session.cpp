@@ -62,20 +62,45 @@ bool PlaySession::Start(const Options& o, const char* argv0, std::string& error)
         if (!options_.record.empty())
             engine::log::Warning("--record saves the bot's or a replay's input; a person's play in a window is not recorded");
     }
-    tracker_ = std::make_unique<AttemptTracker>(options_.maxSeconds);
+    tracker_ = std::make_unique<AttemptTracker>(options_.maxSeconds, options_.seed);
     if (!options_.report.empty() && !tracker_->OpenFile(options_.report, error)) return false;
-    if (!replaying_ && !options_.autoplay.empty())
-        bot_ = std::make_unique<AutoplayBot>(options_.autoplay == "lose" ? BotMode::Lose : BotMode::Win);
+    if (!replaying_ && !options_.autoplay.empty()) {
+        BotMode mode = options_.autoplay == "lose" ? BotMode::Lose : options_.autoplay == "human" ? BotMode::Human
+                                                                                                 : BotMode::Win;
+        bot_ = std::make_unique<AutoplayBot>(mode, options_.seed);
+        if (mode == BotMode::Human && !window_ && !OpenTouchWindow(error)) return false;
+    }
     if (window_) fingers_ = std::make_unique<BotFingers>(*window_);
+    else if (touchWindow_) fingers_ = std::make_unique<BotFingers>(*touchWindow_);
     recording_ = !options_.record.empty();
     tracker_->Begin(world());
+    return true;
+}
+
+bool PlaySession::OpenTouchWindow(std::string& error) {
+    engine::Vec2 ui = engine::UiScreenSize(world());
+    engine::WindowDef def;
+    def.mode = engine::WindowMode::Headless;
+    def.width = int(ui.x);
+    def.height = int(ui.y);
+    touchWindow_ = std::make_unique<engine::Window>();
+    if (!touchWindow_->Open(def)) {
+        error = "the headless window for the human bot's touches could not open: " + touchWindow_->Error();
+        return false;
+    }
+    touchInput_ = std::make_unique<WindowInput>();
+    pump_ = [this] {
+        touchInput_->BeginFrame(world(), touchWindow_->DrawableSize());
+        for (const engine::WindowEvent& e : touchWindow_->PollEvents()) touchInput_->Handle(world(), e);
+    };
     return true;
 }
 
 void PlaySession::Apply(const BotInput& given) {
     BotInput in = given;
     engine::Vec2 here = engine::UiScreenSize(world());
-    if (window_) here = {float(window_->DrawableSize().width), float(window_->DrawableSize().height)};
+    if (engine::Window* touched = window_ ? window_ : touchWindow_.get())
+        here = {float(touched->DrawableSize().width), float(touched->DrawableSize().height)};
     const auto& h = replay_.header();
     if (replaying_ && (here.x != h.screenWidth || here.y != h.screenHeight)) {
         // The taps were recorded on another screen: put them where the same control is here.

@@ -7,7 +7,9 @@
 // In a window (UseWindow before Start) the same session runs inside the window's loop: the
 // sound device and gamepad are real, the bot's input goes into the window's event queue as
 // touches (BotFingers), and `pump` (the loop's "poll the window and route its events") runs
-// between the input and the step. An attempt that reaches --max-seconds ends as "timeout" and
+// between the input and the step. The human bot (--autoplay human) plays through touches
+// headless too: the session then keeps a headless window of the UI's size and routes its
+// events with WindowInput, as the window's loop does. An attempt that reaches --max-seconds ends as "timeout" and
 // the game quits. A person playing with --report plays on until the window closes (or for
 // --attempts attempts, or --max-seconds per attempt, when given).
 #pragma once
@@ -24,6 +26,7 @@
 #include "app/input_timeline.h"
 #include "app/options.h"
 #include "app/report.h"
+#include "app/window_input.h"
 #include "app/session.h"
 
 class PlaySession {
@@ -58,9 +61,13 @@ public:
 
 private:
     void Apply(const BotInput& in);
+    bool OpenTouchWindow(std::string& error);
 
     engine::Window* window_ = nullptr;
     std::function<void()> pump_;
+    // Headless human bot: the window its fingers touch, and the routing of its events.
+    std::unique_ptr<engine::Window> touchWindow_;
+    std::unique_ptr<WindowInput> touchInput_;
     std::unique_ptr<BotFingers> fingers_;
     Options options_;
     Session session_;

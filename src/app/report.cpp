@@ -66,6 +66,11 @@ std::string AttemptReport::ToJsonLine() const {
     s += ",\"player_path_m\":";
     s += path;
     s += ",\"input\":" + nlohmann::json(input).dump();
+    s += ",\"seed\":" + std::to_string(seed);
+    char play[64];
+    std::snprintf(play, sizeof play, "%.4f", playSeconds);
+    s += ",\"play_seconds\":";
+    s += play;
     s += "}";
     return s;
 }
@@ -90,12 +95,18 @@ std::optional<AttemptReport> AttemptReport::FromJsonLine(const std::string& line
         return std::nullopt;
     r.levelType = type.get<std::string>();
     r.result = result.get<std::string>();
-    // Lines written before these two existed still read.
+    // Lines written before these existed still read.
     const nlohmann::json& path = at("player_path_m");
     const nlohmann::json& input = at("input");
     if (!path.is_null() && !engine::JsonToDouble(path, r.playerPathM)) return std::nullopt;
     if (!input.is_null() && !input.is_string()) return std::nullopt;
     if (input.is_string()) r.input = input.get<std::string>();
+    const nlohmann::json& seed = at("seed");
+    const nlohmann::json& play = at("play_seconds");
+    if (!seed.is_null() && !(seed.is_number_unsigned() || (seed.is_number_integer() && seed.get<int64_t>() >= 0)))
+        return std::nullopt;
+    if (seed.is_number_integer()) r.seed = seed.get<uint64_t>();
+    if (!play.is_null() && !engine::JsonToDouble(play, r.playSeconds)) return std::nullopt;
     return r;
 }
 
@@ -136,6 +147,7 @@ void AttemptTracker::Begin(engine::World& w) {
 
 void AttemptTracker::StartAttempt(engine::World& w) {
     current_ = AttemptReport{};
+    current_.seed = seed_;
     if (GameManager* gm = GameManager::Instance()) {
         current_.levelNumber = gm->levelCounter;
         if (gm->levels)
@@ -150,6 +162,7 @@ void AttemptTracker::StartAttempt(engine::World& w) {
     startFrame_ = w.time().frameCount;
     wallAccumMs_ = 0;
     pathM_ = 0;
+    playFrom_ = playTo_ = -1;
     havePlayer_ = false;
     for (double& s : steerSeconds_) s = 0;
     last_ = Read(w);
@@ -160,9 +173,10 @@ void AttemptTracker::BeforeFrame() { frameStart_ = std::chrono::steady_clock::no
 
 double AttemptTracker::AttemptSeconds(const engine::World& w) const { return w.time().time - startTime_; }
 
-AttemptReport AttemptTracker::Summary(const std::string& result) const {
+AttemptReport AttemptTracker::Summary(const std::string& result, double now) const {
     AttemptReport r = current_;
     r.result = result;
+    if (playFrom_ >= 0) r.playSeconds = (playTo_ >= 0 ? playTo_ : now) - playFrom_;
     r.money = last_.money;
     r.damage = last_.damage;
     r.wallMs = wallAccumMs_;
@@ -177,8 +191,8 @@ AttemptReport AttemptTracker::Summary(const std::string& result) const {
     return r;
 }
 
-void AttemptTracker::Finish(const std::string& result) {
-    current_ = Summary(result);
+void AttemptTracker::Finish(const std::string& result, double now) {
+    current_ = Summary(result, now);
     reports_.push_back(current_);
     if (file_.isOpen() && file_.Write(current_.ToJsonLine() + "\n")) ++linesWritten_;
     open_ = false;
@@ -193,7 +207,7 @@ bool AttemptTracker::AfterFrame(engine::World& w) {
         if (open_) {
             current_.simSeconds = w.time().time - startTime_;
             current_.frames = w.time().frameCount - startFrame_;
-            Finish(last_.won ? "win" : last_.lost ? "loss" : "timeout");
+            Finish(last_.won ? "win" : last_.lost ? "loss" : "timeout", w.time().time);
         }
         StartAttempt(w);
         return finished;
@@ -201,6 +215,9 @@ bool AttemptTracker::AfterFrame(engine::World& w) {
     if (open_) {
         last_ = Read(w);
         TrackPlayer(w);
+        GameManager* gm = GameManager::Instance();
+        if (playFrom_ < 0 && gm && gm->isGameStart) playFrom_ = w.time().time;
+        if (playTo_ < 0 && (last_.won || last_.lost)) playTo_ = w.time().time;
     }
     return false;
 }
@@ -230,19 +247,19 @@ void AttemptTracker::FinishTimeout(engine::World& w) {
     if (!open_) return;
     current_.simSeconds = AttemptSeconds(w);
     current_.frames = w.time().frameCount - startFrame_;
-    Finish("timeout");
+    Finish("timeout", w.time().time);
 }
 
 void AttemptTracker::FinishOpen(engine::World& w) {
     if (!open_) return;
     current_.simSeconds = AttemptSeconds(w);
     current_.frames = w.time().frameCount - startFrame_;
-    Finish(last_.won ? "win" : last_.lost ? "loss" : "timeout");
+    Finish(last_.won ? "win" : last_.lost ? "loss" : "timeout", w.time().time);
 }
 
 std::optional<AttemptReport> AttemptTracker::OpenAttempt(const engine::World& w) const {
     if (!open_) return std::nullopt;
-    AttemptReport r = Summary(last_.won ? "win" : last_.lost ? "loss" : "timeout");
+    AttemptReport r = Summary(last_.won ? "win" : last_.lost ? "loss" : "timeout", w.time().time);
     r.simSeconds = AttemptSeconds(w);
     r.frames = w.time().frameCount - startFrame_;
     return r;

@@ -4,13 +4,16 @@
 //
 //   {"level_index":2,"level_number":3,"level_type":"CarShowroom","result":"win","money":20,
 //    "damage":2,"sim_seconds":31.42,"frames":2828,"wall_ms":96.1,"player_path_m":48.31,
-//    "input":"touch"}
+//    "input":"touch","seed":1,"play_seconds":24.87}
 //
 // player_path_m is how far the player walked (on the ground plane, while free to move; being
 // carried off by the exit does not count). input names the device that steered for the
 // longest game time: "touch" (the floating joystick under a finger), "mouse" (the joystick under
 // the mouse), "keyboard", "gamepad", "bot" (axes set by the headless bot or a replay), or "none"
-// when nothing steered. The bot in a window steers with a finger, so it reports "touch".
+// when nothing steered. The bot in a window steers with a finger, so it reports "touch" (the
+// human bot does so headless too). seed is the run's --seed, so an attempt can be played again.
+// play_seconds is the game time from the tap that started play to the moment the level was won
+// (the result screen came up) or lost (the player was caught); for a timeout, to the end.
 #pragma once
 
 #include <chrono>
@@ -37,6 +40,8 @@ struct AttemptReport {
     double wallMs = 0;        // real time the frames took (the reload that ends the attempt included)
     double playerPathM = 0;   // metres walked
     std::string input = "none";  // the device that steered most
+    uint64_t seed = 0;        // the run's --seed
+    double playSeconds = 0;   // from the tap to start to the win or the catch
 
     std::string ToJsonLine() const;
     // Reads a line written by ToJsonLine; nullopt for anything else.
@@ -46,7 +51,8 @@ struct AttemptReport {
 class AttemptTracker {
 public:
     // `maxSeconds` caps one attempt in game time (<= 0: no cap).
-    explicit AttemptTracker(double maxSeconds) : maxSeconds_(maxSeconds) {}
+    // `seed` is the run's --seed, written on every line.
+    explicit AttemptTracker(double maxSeconds, uint64_t seed = 0) : maxSeconds_(maxSeconds), seed_(seed) {}
 
     // Opens the report file (truncating it); false with a message when it cannot be written.
     bool OpenFile(const std::string& path, std::string& error);
@@ -83,11 +89,12 @@ private:
     // The walked path and who steered, over one frame.
     void TrackPlayer(engine::World& w);
     void StartAttempt(engine::World& w);
-    AttemptReport Summary(const std::string& result) const;
-    void Finish(const std::string& result);
+    AttemptReport Summary(const std::string& result, double now) const;
+    void Finish(const std::string& result, double now);
     Snapshot Read(engine::World& w) const;
 
     double maxSeconds_;
+    uint64_t seed_ = 0;
     OutputFile file_;
     int linesWritten_ = 0;
     std::vector<AttemptReport> reports_;
@@ -96,6 +103,7 @@ private:
     bool open_ = false;
     int sceneLoads_ = 0;
     double startTime_ = 0;
+    double playFrom_ = -1, playTo_ = -1;  // the tap to start; the win or the catch
     double simAccum_ = 0;
     int64_t startFrame_ = 0;
     double wallAccumMs_ = 0;

@@ -91,6 +91,7 @@ bool Session::Start(const Options& o, const char* argv0) {
     engine::StartPlatform({o.headless || !o.screenshot.empty(), dataDir_});
     platformStarted_ = true;
     if (o.levelIndex) engine::prefs::SetInt("LevelManager", *o.levelIndex);
+    if (o.levelNumber) engine::prefs::SetInt("LevelCounter", *o.levelNumber);
     RegisterGameTypes();
     // The cipher key of the encrypted preferences; without it they are refused (one warning).
     QUORIX::SimpleEncryption::ClearKey();

@@ -1,14 +1,12 @@
-// A whole campaign from a fresh install: the bot wins 15 attempts in a row, the saved level
-// index walks through every level root and wraps to 1 (the tutorial is not shown again), the
-// level number counts on, and both analytics services hear every start and finish.
+// A whole campaign from a fresh install: the bot wins every level root in a row and three more,
+// the saved level index walks through every level root and wraps to 1 (the tutorial is not
+// shown again), the level number counts on, and both analytics services hear every start and
+// finish.
 #include <nlohmann/json.hpp>
 
 #include "game_run.h"
 
 namespace {
-
-constexpr int kLevels = 12;
-constexpr int kAttempts = 15;
 
 std::vector<nlohmann::json> ReadEvents(const std::string& file) {
     std::vector<nlohmann::json> out;
@@ -16,7 +14,10 @@ std::vector<nlohmann::json> ReadEvents(const std::string& file) {
     return out;
 }
 
-TEST(Campaign, FifteenWinsFromAnEmptyDataDir) {
+TEST(Campaign, EveryLevelAndThreeMoreWonFromAnEmptyDataDir) {
+    const int kLevels = gametest::ShippedLevelCount();
+    ASSERT_GE(kLevels, 2);
+    const int kAttempts = kLevels + 3;
     havoc_test::TempDir tmp;
     Options o = gametest::BaseOptions(tmp);
     o.autoplay = "win";

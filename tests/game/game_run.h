@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "app/options.h"
 #include "app/play_session.h"
@@ -54,6 +57,40 @@ inline std::vector<AttemptReport> Play(const Options& o) {
     EXPECT_TRUE(s.Start(o, "havoc", error)) << error;
     s.Run();
     return s.reports();
+}
+
+// The names of the shipped level roots, in order (the children of /Levels in the game scene).
+// Read once per test program: every case name comes from it.
+inline const std::vector<std::string>& ShippedLevelNames() {
+    static const std::vector<std::string> names = [] {
+        std::ifstream in(havoc_test::ContentDir() + "/scenes/game.json");
+        nlohmann::json scene = nlohmann::json::parse(in, nullptr, false);
+        std::vector<std::string> out;
+        if (scene.is_discarded()) return out;
+        for (const auto& o : scene.value("objects", nlohmann::json::array()))
+            if (o.value("name", "") == "Levels")
+                for (const auto& level : o.value("children", nlohmann::json::array()))
+                    out.push_back(level.value("name", ""));
+        return out;
+    }();
+    return names;
+}
+
+inline int ShippedLevelCount() { return static_cast<int>(ShippedLevelNames().size()); }
+
+// A test name for level root `index`: "Root07_Level_8_Statue_Garden".
+inline std::string LevelCaseName(int index) {
+    const auto& names = ShippedLevelNames();
+    std::string name = (index < 10 ? "Root0" : "Root") + std::to_string(index);
+    std::string level = index < static_cast<int>(names.size()) ? names[static_cast<size_t>(index)] : "";
+    bool gap = true;
+    for (char c : level) {
+        bool word = std::isalnum(static_cast<unsigned char>(c)) != 0;
+        if (word && gap) name += '_';
+        if (word) name += c;
+        gap = !word;
+    }
+    return name;
 }
 
 inline std::vector<std::string> ReadLines(const std::string& path) {

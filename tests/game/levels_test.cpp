@@ -3,11 +3,8 @@
 #include "app/session.h"
 #include "game_run.h"
 #include "kit/Singleton.h"
-#include "support/case_name.h"
 
 namespace {
-
-constexpr int kLevels = 12;
 
 class EveryLevel : public ::testing::TestWithParam<int> {};
 
@@ -59,7 +56,7 @@ TEST_P(EveryLevel, CharactersWalkTheirRoundsWithoutAWaypointWarning) {
     EXPECT_EQ(warned, "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, EveryLevel, ::testing::Range(0, kLevels),
-                         [](const auto& info) { return havoc_test::CaseName("level_root", info.param); });
+INSTANTIATE_TEST_SUITE_P(Levels, EveryLevel, ::testing::Range(0, gametest::ShippedLevelCount()),
+                         [](const ::testing::TestParamInfo<int>& info) { return gametest::LevelCaseName(info.param); });
 
 }  // namespace

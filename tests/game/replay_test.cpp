@@ -164,12 +164,15 @@ TEST(Attempts, ReportLinesCarryEveryFieldAndReadBack) {
     r.wallMs = 96.25;
     r.playerPathM = 48.314;
     r.input = "gamepad";
+    r.seed = 1234567890123ULL;
+    r.playSeconds = 24.875;
     std::string line = r.ToJsonLine();
     auto j = nlohmann::json::parse(line);
     for (const char* key : {"level_index", "level_number", "level_type", "result", "money", "damage", "sim_seconds",
-                            "frames", "wall_ms", "player_path_m", "input"})
+                            "frames", "wall_ms", "player_path_m", "input", "seed",
+                            "play_seconds"})
         EXPECT_TRUE(j.contains(key)) << key;
-    EXPECT_EQ(j.size(), 11u);
+    EXPECT_EQ(j.size(), 13u);
     auto back = AttemptReport::FromJsonLine(line);
     ASSERT_TRUE(back);
     EXPECT_EQ(back->levelType, "Museum");
@@ -177,7 +180,9 @@ TEST(Attempts, ReportLinesCarryEveryFieldAndReadBack) {
     EXPECT_NEAR(back->simSeconds, 31.4167, 1e-9);
     EXPECT_NEAR(back->playerPathM, 48.31, 1e-9);
     EXPECT_EQ(back->input, "gamepad");
-    // A line from before the walked path and the device were reported still reads.
+    EXPECT_EQ(back->seed, 1234567890123ULL);
+    EXPECT_NEAR(back->playSeconds, 24.875, 1e-9);
+    // A line from before the walked path, the device and the seed were reported still reads.
     auto old = AttemptReport::FromJsonLine(
         R"({"level_index":0,"level_number":1,"level_type":"Painting","result":"win","money":10,"damage":2,)"
         R"("sim_seconds":17.1,"frames":1544,"wall_ms":24.4})");

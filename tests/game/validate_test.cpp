@@ -16,7 +16,8 @@ TEST(Validate, TheShippedContentIsSound) {
     std::string all;
     for (auto& p : r.problems) all += p.ToString() + "\n";
     EXPECT_TRUE(r.ok()) << all;
-    EXPECT_GE(r.levelCount, 12);
+    EXPECT_EQ(r.levelCount, gametest::ShippedLevelCount());
+    EXPECT_GE(r.levelCount, 20);
     EXPECT_GT(r.templateCount, 0);
 }
 

@@ -6,7 +6,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <sstream>
+
+#include <nlohmann/json.hpp>
 
 #include "characters/Guard.h"
 #include "flow/GameManager.h"
@@ -141,7 +144,26 @@ TEST_P(MuseumCollapse, EveryExhibitFallsApartOntoTheFloor) {
 
 std::string LevelName(const ::testing::TestParamInfo<int>& info) { return "LevelRoot" + std::to_string(info.param); }
 
-// The museum halls among the shipped level roots.
-INSTANTIATE_TEST_SUITE_P(ShippedMuseums, MuseumCollapse, ::testing::Values(3, 6, 9, 11), LevelName);
+// The museum halls among the shipped level roots, as the game scene has them.
+std::vector<int> ShippedMuseumRoots() {
+    std::ifstream in(havoc_test::ContentDir() + "/scenes/game.json");
+    nlohmann::json scene = nlohmann::json::parse(in, nullptr, false);
+    std::vector<int> roots;
+    if (scene.is_discarded()) return roots;
+    for (const auto& o : scene.value("objects", nlohmann::json::array())) {
+        if (o.value("name", "") != "Levels") continue;
+        int index = 0;
+        for (const auto& level : o.value("children", nlohmann::json::array())) {
+            for (const auto& c : level.value("components", nlohmann::json::array()))
+                if (c.value("type", "") == "LevelManager" && c.contains("_LevelType") &&
+                    (c["_LevelType"] == "Museum" || c["_LevelType"] == 2))
+                    roots.push_back(index);
+            ++index;
+        }
+    }
+    return roots;
+}
+
+INSTANTIATE_TEST_SUITE_P(ShippedMuseums, MuseumCollapse, ::testing::ValuesIn(ShippedMuseumRoots()), LevelName);
 
 }  // namespace
