@@ -22,7 +22,7 @@ STRINGS = {
     # Caught.
     "busted.title": ("BUSTED!", "¡PILLADO!"),
     "busted.sub": ("The guards got you.", "Te pilló la guardia."),
-    "busted.retry": ("RETRY", "REINTENTAR"),
+    "busted.retry": ("RETRY", "OTRA VEZ"),
     # Level complete.
     "complete.title": ("LEVEL COMPLETE!", "¡NIVEL SUPERADO!"),
     "complete.damage": ("DAMAGE", "DESTROZOS"),
