@@ -131,7 +131,10 @@ engine::Routine Guard::StartPunchesAudio() {
     if (Player* player = Player::Instance())
         if (engine::Squash* squash = player->gameObject().GetComponent<engine::Squash>()) squash->Play();
     co_await engine::WaitSeconds{0.4f};
-    StartCoroutine(StartPunchesAudio());
+    // The next punch is a routine of its own, started after the wait (no recursion on the stack),
+    // so it lines up behind StopPunchesAudio, which ends the beating at 2 s sharp.
+    auto nextPunch = [this] { return StartPunchesAudio(); };
+    StartCoroutine(nextPunch());
 }
 
 engine::Routine Guard::StopPunchesAudio() {
