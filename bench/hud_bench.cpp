@@ -14,9 +14,8 @@
 namespace {
 
 void BM_DeveloperPasswordCheck(benchmark::State& state) {
-    QUORIX::PasswordDigest d =
-        QUORIX::PasswordDigest::Make("not the password", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16},
-                                     static_cast<int>(state.range(0)));
+    QUORIX::PasswordDigest d = QUORIX::PasswordDigest::Make(
+        "not the password", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}, static_cast<int>(state.range(0)));
     for (auto _ : state) benchmark::DoNotOptimize(d.Matches("a typed guess"));
 }
 BENCHMARK(BM_DeveloperPasswordCheck)->Arg(120000)->Unit(benchmark::kMillisecond);

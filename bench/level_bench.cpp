@@ -49,8 +49,9 @@ std::string HallScene() {
     kids += R"(, {"template": "player", "name": "Player", "position": [0, 0, 0]})";
     auto point = [&] { return Vec(r.Range(-26.f, 26.f), 0, r.Range(-26.f, 26.f)); };
     for (int i = 0; i < 30; ++i) {
-        kids += R"(, {"template": "guard", "name": "Guard)" + std::to_string(i) + R"(", "position": )" + point() +
-                R"(, "overrides": {"Guard": {"hitDistance": 0.01}}, "children": [{"name": "Patrol", "components": [{"type": "Destination"}],
+        kids +=
+            R"(, {"template": "guard", "name": "Guard)" + std::to_string(i) + R"(", "position": )" + point() +
+            R"(, "overrides": {"Guard": {"hitDistance": 0.01}}, "children": [{"name": "Patrol", "components": [{"type": "Destination"}],
                 "children": [{"name": "A", "position": [0, 0, 0]}, {"name": "B", "position": [4, 0, 3]}]}]})";
         kids += R"(, {"template": "visitor", "name": "Visitor)" + std::to_string(i) + R"(", "position": )" + point() +
                 R"(, "children": [{"name": "Stroll", "components": [{"type": "Destination"}],

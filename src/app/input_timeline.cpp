@@ -58,7 +58,8 @@ bool InputTimeline::Save(const std::string& path, const Header& h, std::string& 
     for (auto& a : axes_) axes.push_back({a.frame, a.h, a.v});
     j["axes"] = axes;
     auto taps = nlohmann::ordered_json::array();
-    for (auto& t : taps_) taps.push_back({t.frame, PhaseName(t.event.phase), t.event.id, t.event.position.x, t.event.position.y});
+    for (auto& t : taps_)
+        taps.push_back({t.frame, PhaseName(t.event.phase), t.event.id, t.event.position.x, t.event.position.y});
     j["taps"] = taps;
     return WriteWholeFile(path, "the input timeline", j.dump() + "\n", error);
 }
@@ -155,12 +156,14 @@ bool InputTimeline::Parse(std::string_view text, const std::string& path, std::s
     h.autoplay = autoplay->get<std::string>();
     if (h.autoplay != "win" && h.autoplay != "lose" && !h.autoplay.empty())
         return bad("/autoplay: expected \"win\", \"lose\" or \"\"");
-    if (const nlohmann::json* screen = field("screen")) {  // timelines from before it was saved were made at 1080 x 1920
+    if (const nlohmann::json* screen =
+            field("screen")) {  // timelines from before it was saved were made at 1080 x 1920
         float w = 0, height = 0;
         if (!screen->is_array() || screen->size() != 2 || !engine::JsonToFloat((*screen)[0], w) ||
             !engine::JsonToFloat((*screen)[1], height))
             return bad("/screen: \"screen\" is not [width, height]");
-        if (!(w >= 1 && height >= 1 && w < 1e5f && height < 1e5f)) return bad("/screen: \"screen\" is not a usable size");
+        if (!(w >= 1 && height >= 1 && w < 1e5f && height < 1e5f))
+            return bad("/screen: \"screen\" is not a usable size");
         h.screenWidth = w;
         h.screenHeight = height;
     }
@@ -217,8 +220,8 @@ bool InputTimeline::Parse(std::string_view text, const std::string& path, std::s
 
 BotInput InputTimeline::At(int64_t frame) const {
     BotInput in;
-    auto it = std::upper_bound(axes_.begin(), axes_.end(), frame,
-                               [](int64_t f, const AxisChange& a) { return f < a.frame; });
+    auto it =
+        std::upper_bound(axes_.begin(), axes_.end(), frame, [](int64_t f, const AxisChange& a) { return f < a.frame; });
     if (it != axes_.begin()) {
         --it;
         in.horizontal = it->h;

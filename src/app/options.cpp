@@ -87,10 +87,15 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
         else if (a == "--seconds" || a == "--max-seconds" || a == "--at") {
             double d;
             if (!value(v)) return false;
-            if (!ToDouble(v, d)) { error = "option " + a + " needs a number of seconds, not \"" + v + "\""; return false; }
+            if (!ToDouble(v, d)) {
+                error = "option " + a + " needs a number of seconds, not \"" + v + "\"";
+                return false;
+            }
             if (a == "--seconds") o.seconds = d;
-            else if (a == "--max-seconds") { o.maxSeconds = d; o.maxSecondsGiven = true; }
-            else o.screenshotAt = d;
+            else if (a == "--max-seconds") {
+                o.maxSeconds = d;
+                o.maxSecondsGiven = true;
+            } else o.screenshotAt = d;
         } else if (a == "--seed" || a == "--level-index" || a == "--level-number" || a == "--attempts" ||
                    a == "--bench-frames") {
             long long n;
@@ -99,17 +104,25 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
                 error = "option " + a + " needs a whole number, not \"" + v + "\"";
                 return false;
             }
-            if (a == "--seed") { o.seed = static_cast<uint64_t>(n); o.seedGiven = true; }
-            else if (a == "--level-index") o.levelIndex = static_cast<int>(n);
+            if (a == "--seed") {
+                o.seed = static_cast<uint64_t>(n);
+                o.seedGiven = true;
+            } else if (a == "--level-index") o.levelIndex = static_cast<int>(n);
             else if (a == "--level-number") {
-                if (n < 1) { error = "option --level-number counts from 1, not \"" + v + "\""; return false; }
+                if (n < 1) {
+                    error = "option --level-number counts from 1, not \"" + v + "\"";
+                    return false;
+                }
                 o.levelNumber = static_cast<int>(n);
-            }
-            else if (a == "--attempts") { o.attempts = static_cast<int>(n); o.attemptsGiven = true; }
-            else o.benchFrames = static_cast<int>(n);
-        } else if (a == "--data-dir") { if (!value(o.dataDir)) return false; }
-        else if (a == "--content") { if (!value(o.contentDir)) return false; }
-        else if (a == "--lang") {
+            } else if (a == "--attempts") {
+                o.attempts = static_cast<int>(n);
+                o.attemptsGiven = true;
+            } else o.benchFrames = static_cast<int>(n);
+        } else if (a == "--data-dir") {
+            if (!value(o.dataDir)) return false;
+        } else if (a == "--content") {
+            if (!value(o.contentDir)) return false;
+        } else if (a == "--lang") {
             if (!value(o.lang)) return false;
             bool code = o.lang.size() >= 2 && o.lang.size() <= 3;
             for (char c : o.lang) code = code && c >= 'a' && c <= 'z';
@@ -117,12 +130,15 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
                 error = "--lang takes a language code such as en or es, not \"" + o.lang + "\"";
                 return false;
             }
-        }
-        else if (a == "--report") { if (!value(o.report)) return false; }
-        else if (a == "--record") { if (!value(o.record)) return false; }
-        else if (a == "--input") { if (!value(o.input)) return false; }
-        else if (a == "--screenshot") { if (!value(o.screenshot)) return false; }
-        else if (a == "--screen") {
+        } else if (a == "--report") {
+            if (!value(o.report)) return false;
+        } else if (a == "--record") {
+            if (!value(o.record)) return false;
+        } else if (a == "--input") {
+            if (!value(o.input)) return false;
+        } else if (a == "--screenshot") {
+            if (!value(o.screenshot)) return false;
+        } else if (a == "--screen") {
             if (!value(o.screen)) return false;
             if (!GameScreenByName(o.screen)) {
                 std::string names;
@@ -130,8 +146,7 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
                 error = "--screen takes one of " + names;
                 return false;
             }
-        }
-        else if (a == "--autoplay") {
+        } else if (a == "--autoplay") {
             if (!value(o.autoplay)) return false;
             if (o.autoplay != "win" && o.autoplay != "lose" && o.autoplay != "human") {
                 error = "--autoplay takes win, lose or human";
@@ -191,7 +206,8 @@ std::vector<std::string> ApplyQueryOptions(Options& o, const std::vector<std::pa
             continue;
         }
         if (key != "autoplay" && key != "seed" && key != "attempts" && key != "max-seconds" && key != "level-index") {
-            problems.push_back("Ignoring " + shown + ": not a setting (autoplay, seed, attempts, max-seconds, "
+            problems.push_back("Ignoring " + shown +
+                               ": not a setting (autoplay, seed, attempts, max-seconds, "
                                "level-index, show-fps)");
             continue;
         }

@@ -25,7 +25,8 @@ bool OutputFile::Open(const std::string& path, const std::string& what) {
 }
 
 void OutputFile::Fail(int errnum) {
-    if (error_.empty()) error_ = "could not write " + what_ + " " + path_ + " completely: " + engine::PlainError(errnum);
+    if (error_.empty())
+        error_ = "could not write " + what_ + " " + path_ + " completely: " + engine::PlainError(errnum);
 }
 
 bool OutputFile::Write(const std::string& text) {

@@ -60,13 +60,15 @@ bool PlaySession::Start(const Options& o, const char* argv0, std::string& error)
         if (!o.maxSecondsGiven) options_.maxSeconds = 0;
         if (!o.attemptsGiven) options_.attempts = std::numeric_limits<int>::max();
         if (!options_.record.empty())
-            engine::log::Warning("--record saves the bot's or a replay's input; a person's play in a window is not recorded");
+            engine::log::Warning(
+                "--record saves the bot's or a replay's input; a person's play in a window is not recorded");
     }
     tracker_ = std::make_unique<AttemptTracker>(options_.maxSeconds, options_.seed);
     if (!options_.report.empty() && !tracker_->OpenFile(options_.report, error)) return false;
     if (!replaying_ && !options_.autoplay.empty()) {
-        BotMode mode = options_.autoplay == "lose" ? BotMode::Lose : options_.autoplay == "human" ? BotMode::Human
-                                                                                                 : BotMode::Win;
+        BotMode mode = options_.autoplay == "lose"    ? BotMode::Lose
+                       : options_.autoplay == "human" ? BotMode::Human
+                                                      : BotMode::Win;
         bot_ = std::make_unique<AutoplayBot>(mode, options_.seed);
         if (mode == BotMode::Human && !window_ && !OpenTouchWindow(error)) return false;
     }
@@ -187,8 +189,7 @@ void PlaySession::Stop() {
 }
 
 int PlaySession::Run() {
-    while (StepFrame()) {
-    }
+    while (StepFrame()) {}
     return Finish();
 }
 

@@ -33,8 +33,7 @@ const char* const kDevices[5] = {"touch", "mouse", "keyboard", "gamepad", "bot"}
 int SteeringDevice() {
     const engine::InputAxes& axes = engine::InputAxesInstance();
     switch (axes.ActiveSource()) {
-        case engine::InputSource::Joystick:
-            return axes.Joystick().PointerId() == engine::kMousePointerId ? 1 : 0;
+        case engine::InputSource::Joystick: return axes.Joystick().PointerId() == engine::kMousePointerId ? 1 : 0;
         case engine::InputSource::Keyboard: return 2;
         case engine::InputSource::Gamepad: return 3;
         case engine::InputSource::Script: return 4;
@@ -88,10 +87,11 @@ std::optional<AttemptReport> AttemptReport::FromJsonLine(const std::string& line
     AttemptReport r;
     const nlohmann::json& type = at("level_type");
     const nlohmann::json& result = at("result");
-    if (!engine::JsonToInt32(at("level_index"), r.levelIndex) || !engine::JsonToInt32(at("level_number"), r.levelNumber) ||
-        !type.is_string() || !result.is_string() || !engine::JsonToInt32(at("money"), r.money) ||
-        !engine::JsonToInt32(at("damage"), r.damage) || !engine::JsonToDouble(at("sim_seconds"), r.simSeconds) ||
-        !engine::JsonToInt64(at("frames"), r.frames) || !engine::JsonToDouble(at("wall_ms"), r.wallMs))
+    if (!engine::JsonToInt32(at("level_index"), r.levelIndex) ||
+        !engine::JsonToInt32(at("level_number"), r.levelNumber) || !type.is_string() || !result.is_string() ||
+        !engine::JsonToInt32(at("money"), r.money) || !engine::JsonToInt32(at("damage"), r.damage) ||
+        !engine::JsonToDouble(at("sim_seconds"), r.simSeconds) || !engine::JsonToInt64(at("frames"), r.frames) ||
+        !engine::JsonToDouble(at("wall_ms"), r.wallMs))
         return std::nullopt;
     r.levelType = type.get<std::string>();
     r.result = result.get<std::string>();

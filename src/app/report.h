@@ -29,19 +29,19 @@ class World;
 }
 
 struct AttemptReport {
-    int levelIndex = -1;      // the level root shown
-    int levelNumber = 0;      // the number shown to the player
-    std::string levelType;    // "Painting", "CarShowroom", "Museum"
-    std::string result;       // "win", "loss", "timeout"
-    int money = 0;            // UIManager.moneyCounter at the end (thousands)
-    int damage = 0;           // UIManager.damageCounter at the end
-    double simSeconds = 0;    // game time from the scene load to the end
+    int levelIndex = -1;    // the level root shown
+    int levelNumber = 0;    // the number shown to the player
+    std::string levelType;  // "Painting", "CarShowroom", "Museum"
+    std::string result;     // "win", "loss", "timeout"
+    int money = 0;          // UIManager.moneyCounter at the end (thousands)
+    int damage = 0;         // UIManager.damageCounter at the end
+    double simSeconds = 0;  // game time from the scene load to the end
     int64_t frames = 0;
-    double wallMs = 0;        // real time the frames took (the reload that ends the attempt included)
-    double playerPathM = 0;   // metres walked
+    double wallMs = 0;           // real time the frames took (the reload that ends the attempt included)
+    double playerPathM = 0;      // metres walked
     std::string input = "none";  // the device that steered most
-    uint64_t seed = 0;        // the run's --seed
-    double playSeconds = 0;   // from the tap to start to the win or the catch
+    uint64_t seed = 0;           // the run's --seed
+    double playSeconds = 0;      // from the tap to start to the win or the catch
 
     std::string ToJsonLine() const;
     // Reads a line written by ToJsonLine; nullopt for anything else.

@@ -54,12 +54,15 @@ bool Tap(engine::World& w, const char* path, std::string& error) {
 }  // namespace
 
 const std::vector<GameScreenInfo>& GameScreens() {
-    static const std::vector<GameScreenInfo> all = {
-        {GameScreen::Main, "main"},           {GameScreen::Hud, "hud"},
-        {GameScreen::HudLate, "hud-late"},    {GameScreen::GameOver, "gameover"},
-        {GameScreen::Complete0, "complete-0"}, {GameScreen::Complete1, "complete-1"},
-        {GameScreen::Complete2, "complete-2"}, {GameScreen::Complete3, "complete-3"},
-        {GameScreen::Pause, "pause"}};
+    static const std::vector<GameScreenInfo> all = {{GameScreen::Main, "main"},
+                                                    {GameScreen::Hud, "hud"},
+                                                    {GameScreen::HudLate, "hud-late"},
+                                                    {GameScreen::GameOver, "gameover"},
+                                                    {GameScreen::Complete0, "complete-0"},
+                                                    {GameScreen::Complete1, "complete-1"},
+                                                    {GameScreen::Complete2, "complete-2"},
+                                                    {GameScreen::Complete3, "complete-3"},
+                                                    {GameScreen::Pause, "pause"}};
     return all;
 }
 

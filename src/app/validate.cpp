@@ -76,17 +76,17 @@ constexpr int kMinLevels = 2;
 constexpr int kMinExhibitPieces = 40;
 constexpr int kMinSoundRows = 13;
 constexpr float kPlayerRadius = 0.35f;
-constexpr float kRevealHeight = 8.0f;   // the tutorial's reveal point is (x, 8, 10)
+constexpr float kRevealHeight = 8.0f;  // the tutorial's reveal point is (x, 8, 10)
 constexpr float kRevealDepth = 10.0f;
 
 const char* const kSoundNames[] = {
-    QUORIX::SoundConstants::Clip_Punches,   QUORIX::SoundConstants::Clip_PaintSplash,
-    QUORIX::SoundConstants::Clip_Exclaim,   QUORIX::SoundConstants::Clip_Angry,
-    QUORIX::SoundConstants::Clip_MaleLaughs, QUORIX::SoundConstants::Clip_Themes,
-    QUORIX::SoundConstants::Clip_Catching,  QUORIX::SoundConstants::Clip_ComboStar,
+    QUORIX::SoundConstants::Clip_Punches,       QUORIX::SoundConstants::Clip_PaintSplash,
+    QUORIX::SoundConstants::Clip_Exclaim,       QUORIX::SoundConstants::Clip_Angry,
+    QUORIX::SoundConstants::Clip_MaleLaughs,    QUORIX::SoundConstants::Clip_Themes,
+    QUORIX::SoundConstants::Clip_Catching,      QUORIX::SoundConstants::Clip_ComboStar,
     QUORIX::SoundConstants::Clip_LevelComplete, QUORIX::SoundConstants::Clip_GameOver,
-    QUORIX::SoundConstants::Clip_Fill,      QUORIX::SoundConstants::Clip_Spray,
-    QUORIX::SoundConstants::Clip_CarStart,  QUORIX::SoundConstants::Clip_CarRun,
+    QUORIX::SoundConstants::Clip_Fill,          QUORIX::SoundConstants::Clip_Spray,
+    QUORIX::SoundConstants::Clip_CarStart,      QUORIX::SoundConstants::Clip_CarRun,
 };
 
 float Horizontal(Vec3 a, Vec3 b) { return std::hypot(a.x - b.x, a.z - b.z); }
@@ -111,7 +111,10 @@ std::string TextAt(const json& object, const char* key) {
 std::string ObjectPathAt(const json& doc, const std::string& pointer, bool isScene) {
     std::vector<std::string> segs;
     for (size_t i = 0; i < pointer.size();) {
-        if (pointer[i] == '/') { ++i; continue; }
+        if (pointer[i] == '/') {
+            ++i;
+            continue;
+        }
         size_t j = pointer.find('/', i);
         segs.push_back(pointer.substr(i, j == std::string::npos ? std::string::npos : j - i));
         if (j == std::string::npos) break;
@@ -225,9 +228,9 @@ private:
     std::string sceneFile_ = "scenes/game.json";
     std::unique_ptr<engine::World> world_;
     std::vector<json> templateDocs_;
-    size_t loggedFrom_ = 0;                   // log lines before this one are reported already
-    std::set<std::string> controllers_;       // animation files that load as controllers
-    std::set<std::string> brokenTemplates_;   // templates whose own file fails to load
+    size_t loggedFrom_ = 0;                  // log lines before this one are reported already
+    std::set<std::string> controllers_;      // animation files that load as controllers
+    std::set<std::string> brokenTemplates_;  // templates whose own file fails to load
     ValidationReport report_;
     std::vector<GameObject*> levels_;
     Vec3 cameraOffset_{};
@@ -238,7 +241,8 @@ void Validator::LoaderMessage(const std::string& line, const std::string& ownTem
     // A broken template fails every instance; the check of its own file names the cause once.
     // A template that has no file is named at each instance.
     const std::string lead = ": template \"", tail = "\" could not be loaded: ";
-    if (size_t at = line.find(lead), end = line.find(tail); at != std::string::npos && end != std::string::npos && end > at) {
+    if (size_t at = line.find(lead), end = line.find(tail);
+        at != std::string::npos && end != std::string::npos && end > at) {
         std::string name = line.substr(at + lead.size(), end - at - lead.size());
         if (name != ownTemplate && brokenTemplates_.count(name)) return;
     }
@@ -259,7 +263,8 @@ void Validator::LoaderMessage(const std::string& line, const std::string& ownTem
         json doc;
         engine::ResourceStore store;
         store.SetContentDir(contentDir_);
-        if (store.ReadJson(Relative(file), doc, err)) path = ObjectPathAt(doc, pointer, doc.is_object() && doc.contains("objects"));
+        if (store.ReadJson(Relative(file), doc, err))
+            path = ObjectPathAt(doc, pointer, doc.is_object() && doc.contains("objects"));
     }
     std::string where = path.empty() ? pointer : path + " (" + pointer + ")";
     Problem(file.empty() ? "" : Relative(file), where, message);
@@ -274,8 +279,8 @@ bool Validator::PatchLevelRoots(json& doc) {
     for (auto& o : doc["objects"])
         if (o.is_object() && o.contains("components") && o["components"].is_array())
             for (auto& c : o["components"])
-                if (TextAt(c, "type") == "GameManager" && c.contains("levels") &&
-                    c["levels"].is_object() && c["levels"].contains("ref") && c["levels"]["ref"].is_string())
+                if (TextAt(c, "type") == "GameManager" && c.contains("levels") && c["levels"].is_object() &&
+                    c["levels"].contains("ref") && c["levels"]["ref"].is_string())
                     levelsPath = c["levels"]["ref"].get<std::string>();
     if (levelsPath.empty() || levelsPath[0] != '/') return false;
     json* node = nullptr;
@@ -303,7 +308,8 @@ void Validator::CheckTexts() {
     const std::string file = "text/strings.json";
     engine::StringTable table;
     std::vector<std::string> problems;
-    if (!table.Load(world_->resources().Resolve(file), problems) && problems.empty()) problems.push_back("cannot be read");
+    if (!table.Load(world_->resources().Resolve(file), problems) && problems.empty())
+        problems.push_back("cannot be read");
     for (const std::string& p : table.Check()) problems.push_back(p);
     for (std::string p : problems) {
         // "<path>: /strings/key: what" -> object "/strings/key", message "what".
@@ -365,7 +371,8 @@ void Validator::RunChecks(engine::LogCapture& capture) {
         return;
     }
     if (!PatchLevelRoots(doc))
-        Problem(sceneFile_, "GameManager", "levels must name a scene object of this file (\"/Levels\") holding the level roots");
+        Problem(sceneFile_, "GameManager",
+                "levels must name a scene object of this file (\"/Levels\") holding the level roots");
     std::vector<std::string> errors;
     std::vector<GameObject*> roots;
     {
@@ -380,7 +387,8 @@ void Validator::RunChecks(engine::LogCapture& capture) {
     if (roots.empty()) {
         // Whatever the messages said, a scene that was not built is never sound.
         if (report_.problems.size() == before)
-            Problem(sceneFile_, "", errors.empty() ? "the scene has no objects" : "the scene could not be built: " + errors[0]);
+            Problem(sceneFile_, "",
+                    errors.empty() ? "the scene has no objects" : "the scene could not be built: " + errors[0]);
         ReportLoggedContentFaults(capture);
         return;
     }
@@ -428,17 +436,20 @@ void Validator::CheckSettings() {
         }
         auto type = j.is_object() ? j.find("type") : j.end();
         if (!j.is_object() || type == j.end()) {
-            Problem(rel, "", "a settings asset needs \"type\": the name of its settings type (\"" +
-                                 std::string(QUORIX::GameSettings::kAssetType) + "\")");
+            Problem(rel, "",
+                    "a settings asset needs \"type\": the name of its settings type (\"" +
+                        std::string(QUORIX::GameSettings::kAssetType) + "\")");
             continue;
         }
         if (!type->is_string()) {
-            Problem(rel, "/type", "expected the name of a settings type (a string), found " + std::string(type->type_name()));
+            Problem(rel, "/type",
+                    "expected the name of a settings type (a string), found " + std::string(type->type_name()));
             continue;
         }
         if (type->get_ref<const std::string&>() != QUORIX::GameSettings::kAssetType) {
-            Problem(rel, "/type", "unknown settings type \"" + type->get<std::string>() + "\" (expected \"" +
-                                      std::string(QUORIX::GameSettings::kAssetType) + "\")");
+            Problem(rel, "/type",
+                    "unknown settings type \"" + type->get<std::string>() + "\" (expected \"" +
+                        std::string(QUORIX::GameSettings::kAssetType) + "\")");
             continue;
         }
         ++gameSettings;
@@ -451,11 +462,13 @@ void Validator::CheckSettings() {
     }
     if (!keyFileSeen) Problem(keyFile, "", "missing: the cipher key of the encrypted preferences lives here");
     if (gameSettings == 0)
-        Problem("settings", "", "no settings asset of type \"" + std::string(QUORIX::GameSettings::kAssetType) +
-                                    "\": the game would run on default settings");
+        Problem("settings", "",
+                "no settings asset of type \"" + std::string(QUORIX::GameSettings::kAssetType) +
+                    "\": the game would run on default settings");
     else if (gameSettings > 1)
-        Problem("settings", "", "more than one settings asset of type \"" +
-                                    std::string(QUORIX::GameSettings::kAssetType) + "\": only the first is used");
+        Problem("settings", "",
+                "more than one settings asset of type \"" + std::string(QUORIX::GameSettings::kAssetType) +
+                    "\": only the first is used");
 }
 
 void Validator::CheckMaterials() {
@@ -514,7 +527,8 @@ void Validator::CheckAnimationFiles() {
 }
 
 // Every body and collider is one the physics takes (finite, within its range, a usable shape).
-void Validator::CheckPhysics(const std::vector<engine::Rigidbody*>& bodies, const std::vector<engine::Collider*>& colliders) {
+void Validator::CheckPhysics(const std::vector<engine::Rigidbody*>& bodies,
+                             const std::vector<engine::Collider*>& colliders) {
     auto& physics = engine::PhysicsSystem::Of(*world_);
     for (engine::Rigidbody* rb : bodies)
         if (std::string fault = engine::PhysicsSystem::BodyFault(*rb); !fault.empty())
@@ -618,7 +632,8 @@ void Validator::CheckManagers() {
         }
 
     auto audios = world_->FindObjectsOfType<AudioManager>(true);
-    if (audios.size() != 1) Problem(sceneFile_, "", "expected one AudioManager, found " + std::to_string(audios.size()));
+    if (audios.size() != 1)
+        Problem(sceneFile_, "", "expected one AudioManager, found " + std::to_string(audios.size()));
     if (!audios.empty()) CheckSoundTable(*audios[0]);
 
     auto cams = world_->FindObjectsOfType<MainCamera>(true);
@@ -627,7 +642,8 @@ void Validator::CheckManagers() {
         cameraOffset_ = cams[0]->followOffset();
         if (!cams[0]->gameObject().GetComponent<engine::CameraShaker>())
             Problem(*cams[0], "the camera needs a CameraShaker (smashed exhibits shake it)");
-        if (!cams[0]->gameObject().GetComponent<engine::Camera>()) Problem(*cams[0], "the MainCamera object has no Camera");
+        if (!cams[0]->gameObject().GetComponent<engine::Camera>())
+            Problem(*cams[0], "the MainCamera object has no Camera");
     }
     if (world_->FindObjectsOfType<engine::Light>(true).empty()) Problem(sceneFile_, "", "the scene has no Light");
     if (world_->FindObjectsOfType<FacebookAnalytics>(true).size() > 1)
@@ -641,28 +657,30 @@ void Validator::CheckSoundTable(AudioManager& a) {
         if (!found) Problem(a, std::string("the sound table has no row \"") + name + "\"");
     }
     for (size_t i = 0; i < a.sounds.size(); ++i) {
-        if (!a.sounds[i].clip) Problem(a, "sound row " + std::to_string(i) + " (\"" + a.sounds[i].name + "\") has no clip");
+        if (!a.sounds[i].clip)
+            Problem(a, "sound row " + std::to_string(i) + " (\"" + a.sounds[i].name + "\") has no clip");
         for (size_t j = 0; j < i; ++j)
             if (a.sounds[j].name == a.sounds[i].name)
                 Problem(a, "sound row " + std::to_string(i) + " repeats the name \"" + a.sounds[i].name +
                                "\"; only row " + std::to_string(j) + " is ever played");
     }
     if (static_cast<int>(a.sounds.size()) < kMinSoundRows) {
-        Problem(a, "the sound table needs at least " + std::to_string(kMinSoundRows) + " rows (rows 6 and 12 are stopped by index), has " +
-                       std::to_string(a.sounds.size()));
+        Problem(a, "the sound table needs at least " + std::to_string(kMinSoundRows) +
+                       " rows (rows 6 and 12 are stopped by index), has " + std::to_string(a.sounds.size()));
     } else {
         const auto& r12 = a.sounds[12];
         if (r12.name != QUORIX::SoundConstants::Clip_Spray)
-            Problem(a, "row 12 of the sound table must be \"Spray\" (it is stopped when the player stops spraying), is \"" +
-                           r12.name + "\"");
-        else if (!r12.loop)
-            Problem(a, "row 12 (\"Spray\") should loop: it plays for as long as the player sprays");
+            Problem(
+                a, "row 12 of the sound table must be \"Spray\" (it is stopped when the player stops spraying), is \"" +
+                       r12.name + "\"");
+        else if (!r12.loop) Problem(a, "row 12 (\"Spray\") should loop: it plays for as long as the player sprays");
         const auto& r6 = a.sounds[6];
         if (r6.name == QUORIX::SoundConstants::Clip_Catching || r6.name == QUORIX::SoundConstants::Clip_Spray)
             Problem(a, "row 6 is stopped when the chase begins; it cannot be \"" + r6.name + "\"");
         else if (!r6.loop)
-            Problem(a, "row 6 (\"" + r6.name + "\") is stopped when the chase begins, so it should be a looping sound "
-                       "(the calm theme), not a one-shot");
+            Problem(a, "row 6 (\"" + r6.name +
+                           "\") is stopped when the chase begins, so it should be a looping sound "
+                           "(the calm theme), not a one-shot");
     }
     if (a.themes.empty()) Problem(a, "AudioManager.themes is empty (\"Theme\" draws from it)");
     if (a.catching.empty()) Problem(a, "AudioManager.catching is empty (\"Catching\" draws from it)");
@@ -716,15 +734,17 @@ void Validator::CheckUi() {
         const char* name;
         bool set;
     };
-    for (Need n : {Need{"mainPagePanel", bool(ui.mainPagePanel)}, Need{"tapToStartButton", bool(ui.tapToStartButton)},
-                   Need{"inGamePanel", bool(ui.inGamePanel)}, Need{"coinBG", bool(ui.coinBG)},
-                   Need{"gameoverPanel", bool(ui.gameoverPanel)}, Need{"levelCompletePanel", bool(ui.levelCompletePanel)},
-                   Need{"moneyBurst", bool(ui.moneyBurst)}, Need{"money", bool(ui.money)},
-                   Need{"moneyText", bool(ui.moneyText)}, Need{"levelCounter", bool(ui.levelCounter)}})
+    for (Need n :
+         {Need{"mainPagePanel", bool(ui.mainPagePanel)}, Need{"tapToStartButton", bool(ui.tapToStartButton)},
+          Need{"inGamePanel", bool(ui.inGamePanel)}, Need{"coinBG", bool(ui.coinBG)},
+          Need{"gameoverPanel", bool(ui.gameoverPanel)}, Need{"levelCompletePanel", bool(ui.levelCompletePanel)},
+          Need{"moneyBurst", bool(ui.moneyBurst)}, Need{"money", bool(ui.money)}, Need{"moneyText", bool(ui.moneyText)},
+          Need{"levelCounter", bool(ui.levelCounter)}})
         if (!n.set) Problem(ui, std::string("UIManager.") + n.name + " is not set");
     if (ui.moneyBurst) {
         if (!ui.moneyBurst->activeInHierarchy())
-            Problem(*ui.moneyBurst, "the money burst must be active when the level starts (its coins are gathered then)");
+            Problem(*ui.moneyBurst,
+                    "the money burst must be active when the level starts (its coins are gathered then)");
         int coins = 0;
         std::function<void(GameObject&)> count = [&](GameObject& go) {
             for (Transform* ch : go.transform().children())
@@ -737,7 +757,8 @@ void Validator::CheckUi() {
         if (coins == 0) Problem(*ui.moneyBurst, "the money burst has no coins");
     }
     if (ui.inGamePanel && ui.moneyBurst && ui.moneyBurst->transform().IsChildOf(&ui.inGamePanel->transform()))
-        Problem(*ui.moneyBurst, "the money burst sits in the in-game panel, which is hidden when the coins are gathered");
+        Problem(*ui.moneyBurst,
+                "the money burst sits in the in-game panel, which is hidden when the coins are gathered");
     if (ui.levelCounter && ui.levelCounter->text.rfind("Level ", 0) != 0)
         Problem(*ui.levelCounter, "the level label should read \"Level \" (the number is appended)");
     CheckButtonCalls(ui.tapToStartButton.Get(), "the tap-to-start prompt", {"OnTapToStart"});
@@ -754,21 +775,26 @@ void Validator::CheckUi() {
             for (auto& s : lc->stars)
                 if (!s) Problem(*lc, "LevelComplete.stars holds an empty entry");
             if (!lc->continueButton) Problem(*lc, "LevelComplete.continueButton is not set");
-            else CheckButtonCalls(lc->continueButton.Get(), "the continue button", {"OnLevelCompleted", "OnRestartGame"});
+            else
+                CheckButtonCalls(lc->continueButton.Get(), "the continue button",
+                                 {"OnLevelCompleted", "OnRestartGame"});
             if (lc->continueButton && lc->continueButton->activeSelf())
-                Problem(*lc->continueButton, "the continue button should start hidden (it is shown 3 s into the result screen)");
+                Problem(*lc->continueButton,
+                        "the continue button should start hidden (it is shown 3 s into the result screen)");
         }
         if (ui.levelCompletePanel->activeSelf())
             Problem(*ui.levelCompletePanel, "the level-complete panel should start hidden");
     }
-    if (ui.gameoverPanel && ui.gameoverPanel->activeSelf()) Problem(*ui.gameoverPanel, "the game-over panel should start hidden");
+    if (ui.gameoverPanel && ui.gameoverPanel->activeSelf())
+        Problem(*ui.gameoverPanel, "the game-over panel should start hidden");
 
     auto scalers = world_->FindObjectsOfType<engine::CanvasScaler>(true);
     if (scalers.empty()) Problem(sceneFile_, "", "the UI has no CanvasScaler");
     for (auto* s : scalers)
         if (std::fabs(s->referenceResolution.x - 1080) > 0.5f || std::fabs(s->referenceResolution.y - 1920) > 0.5f)
             Problem(*s, "the UI is laid out for 1080 x 1920; the scaler's reference resolution differs");
-    if (!world_->Find("/EventSystem")) Problem(sceneFile_, "", "no root object named \"EventSystem\" (the UI needs one)");
+    if (!world_->Find("/EventSystem"))
+        Problem(sceneFile_, "", "no root object named \"EventSystem\" (the UI needs one)");
     else if (!world_->Find("/EventSystem")->GetComponent<engine::EventSystem>())
         Problem(*world_->Find("/EventSystem"), "the EventSystem object has no EventSystem");
     if (!world_->Find("/Canvas")) Problem(sceneFile_, "", "no root object named \"Canvas\"");
@@ -777,7 +803,8 @@ void Validator::CheckUi() {
     for (auto* b : world_->FindObjectsOfType<engine::Button>(true))
         for (auto& c : b->onClick.calls)
             if (c.target && !CallsOperation(c, c.operation))
-                Problem(b->gameObject(), "the button calls " + c.operation + " on " + c.target->Path() + ", which has no such operation");
+                Problem(b->gameObject(), "the button calls " + c.operation + " on " + c.target->Path() +
+                                             ", which has no such operation");
 }
 
 // --- Levels ---------------------------------------------------------------------------------
@@ -797,12 +824,14 @@ void Validator::CheckLevel(int index, GameObject& level) {
 
     auto players = InLevel<Player>(level);
     Player* player = players.empty() ? nullptr : players[0];
-    if (players.size() != 1) Problem(level, "expected one Player in the level, found " + std::to_string(players.size()));
+    if (players.size() != 1)
+        Problem(level, "expected one Player in the level, found " + std::to_string(players.size()));
     if (player) CheckPlayer(*player);
 
     auto exits = InLevel<Lift>(level);
     Lift* lift = exits.empty() ? nullptr : exits[0];
-    if (exits.size() != 1) Problem(level, "expected one exit (Lift) in the level, found " + std::to_string(exits.size()));
+    if (exits.size() != 1)
+        Problem(level, "expected one exit (Lift) in the level, found " + std::to_string(exits.size()));
     if (lift) CheckExit(*lift);
 
     auto items = InLevel<DamageItems>(level);
@@ -834,8 +863,9 @@ void Validator::CheckLevel(int index, GameObject& level) {
             for (int d = 0; d < 3 && t; ++d) t = t->childCount() > 0 ? t->GetChild(0) : nullptr;
             bool car = t && t->gameObject().GetComponent<CarSpray>();
             if (!item && !car)
-                Problem(go, "a zone must be a child of a Painting or MuseumItem, or hold a CarSpray three levels down "
-                            "along first children");
+                Problem(go,
+                        "a zone must be a child of a Painting or MuseumItem, or hold a CarSpray three levels down "
+                        "along first children");
         }
         for (Transform* ch : go.transform().children()) zones(ch->gameObject());
     };
@@ -870,7 +900,8 @@ void Validator::CheckPlayer(Player& p) {
     }
     if (auto* rb = p.gameObject().GetComponent<engine::Rigidbody>(); rb && rb->isKinematic)
         Problem(p, "the player's body must not start kinematic");
-    if (!p.gameObject().GetComponent<engine::Collider>()) Problem(p, "the player has no collider (zones and the exit need one)");
+    if (!p.gameObject().GetComponent<engine::Collider>())
+        Problem(p, "the player has no collider (zones and the exit need one)");
 }
 
 void Validator::CheckItem(DamageItems& item, const Player* player) {
@@ -897,7 +928,10 @@ void Validator::CheckItem(DamageItems& item, const Player* player) {
         } else {
             int n = 0;
             for (auto& b : pieces->bricks()) {
-                if (!b) { Problem(item, "GetObjects._allBricks holds an empty entry"); continue; }
+                if (!b) {
+                    Problem(item, "GetObjects._allBricks holds an empty entry");
+                    continue;
+                }
                 ++n;
                 if (!b->gameObject().GetComponent<engine::Collider>())
                     Problem(b->gameObject(), "an exhibit piece needs a collider, or it falls through the floor");
@@ -917,17 +951,18 @@ void Validator::CheckItem(DamageItems& item, const Player* player) {
         else {
             Transform* t = zone;
             for (int d = 0; d < 3 && t; ++d) t = t->childCount() > 0 ? t->GetChild(0) : nullptr;
-            if (t != &item.transform())
-                Problem(item, "the car must be child 0 of child 0 of child 0 of its zone");
+            if (t != &item.transform()) Problem(item, "the car must be child 0 of child 0 of child 0 of its zone");
         }
         auto* col = item.gameObject().GetComponent<engine::Collider>();
         if (!col || col->isTrigger) Problem(item, "the car needs a solid collider for the paint ray");
         if (auto* canvas = item.gameObject().GetComponent<engine::PaintCanvas>()) {
             // The paint lands where the ray meets the collider; the canvas must span the same box.
             if (auto* box = dynamic_cast<engine::BoxCollider*>(col))
-                if (engine::Distance(canvas->boxCenter, box->center) > 0.1f || engine::Distance(canvas->boxSize, box->size) > 0.1f)
-                    Problem(*canvas, "the PaintCanvas box (boxCenter, boxSize) should match the car's BoxCollider, or the "
-                                     "paint lands away from where the spray hits");
+                if (engine::Distance(canvas->boxCenter, box->center) > 0.1f ||
+                    engine::Distance(canvas->boxSize, box->size) > 0.1f)
+                    Problem(*canvas,
+                            "the PaintCanvas box (boxCenter, boxSize) should match the car's BoxCollider, or the "
+                            "paint lands away from where the spray hits");
         } else {
             Problem(item, "the car needs a PaintCanvas");
         }
@@ -941,13 +976,16 @@ void Validator::CheckItem(DamageItems& item, const Player* player) {
 void Validator::CheckExit(Lift& lift) {
     auto* box = lift.gameObject().GetComponent<engine::BoxCollider>();
     if (!box) Problem(lift, "the exit needs a BoxCollider volume");
-    else if (box->isTrigger) Problem(lift, "the exit's volume must start solid (it becomes a trigger when the exit opens)");
+    else if (box->isTrigger)
+        Problem(lift, "the exit's volume must start solid (it becomes a trigger when the exit opens)");
     if (!lift.exitSpot) Problem(lift, "Lift.exitSpot is not set");
     if (lift.isCar) {
         if (!lift.player) Problem(lift, "a getaway car needs its seat marker (Lift.player)");
         if (!lift.toonGate) Problem(lift, "a getaway car needs its gate (Lift.toonGate)");
-        else if (lift.toonGate->childCount() < 2) Problem(lift.toonGate->gameObject(), "the gate needs two leaves (child 0 and 1)");
-        if (!lift.transform().parent()) Problem(lift, "a getaway car drives along its parent's z axis; it needs a parent");
+        else if (lift.toonGate->childCount() < 2)
+            Problem(lift.toonGate->gameObject(), "the gate needs two leaves (child 0 and 1)");
+        if (!lift.transform().parent())
+            Problem(lift, "a getaway car drives along its parent's z axis; it needs a parent");
     } else {
         if (!lift.door1 || !lift.door2) Problem(lift, "a lift needs both door leaves (door1, door2)");
     }
@@ -972,7 +1010,8 @@ bool Validator::ZoneReachable(engine::NavMesh& mesh, Vec3 start, engine::BoxColl
     const int n = 9;
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j) {
-            Vec3 local{zone.center.x + zone.size.x * (float(i) / (n - 1) - 0.5f) * 0.9f, zone.center.y - zone.size.y / 2,
+            Vec3 local{zone.center.x + zone.size.x * (float(i) / (n - 1) - 0.5f) * 0.9f,
+                       zone.center.y - zone.size.y / 2,
                        zone.center.z + zone.size.z * (float(j) / (n - 1) - 0.5f) * 0.9f};
             Vec3 w = t.TransformPoint(local);
             if (auto q = OnMesh(mesh, w, 0.15f); q && mesh.IsReachable(start, *q)) return true;
@@ -990,8 +1029,10 @@ bool Validator::ExitReachable(engine::NavMesh& mesh, Vec3 start, engine::BoxColl
     for (int side = 0; side < 4; ++side)
         for (int i = 0; i <= n; ++i) {
             float u = float(i) / n * 2 - 1;
-            Vec3 off = side == 0 ? Vec3{u * hx, 0, -hz} : side == 1 ? Vec3{u * hx, 0, hz}
-                     : side == 2 ? Vec3{-hx, 0, u * hz} : Vec3{hx, 0, u * hz};
+            Vec3 off = side == 0   ? Vec3{u * hx, 0, -hz}
+                       : side == 1 ? Vec3{u * hx, 0, hz}
+                       : side == 2 ? Vec3{-hx, 0, u * hz}
+                                   : Vec3{hx, 0, u * hz};
             Vec3 c = t.TransformPoint(volume.center);
             engine::Quat r = engine::Quat::Euler(0, t.eulerAngles().y, 0);
             Vec3 w = c + r * off;
@@ -1032,19 +1073,22 @@ void Validator::CheckNavigation(int index, GameObject& level, Player* player, Li
             Problem(zone->gameObject(), "the zone cannot be reached on the navigation mesh from the player's start");
     }
     if (lift) {
-        if (auto* vol = lift->gameObject().GetComponent<engine::BoxCollider>(); vol && !ExitReachable(mesh, start, *vol))
+        if (auto* vol = lift->gameObject().GetComponent<engine::BoxCollider>();
+            vol && !ExitReachable(mesh, start, *vol))
             Problem(*lift, "the exit cannot be reached on the navigation mesh from the player's start");
         if (lift->exitSpot) {
             Vec3 spot = lift->exitSpot->transform().position();
             auto on = OnMesh(mesh, spot, 0.4f);
             if (!on) Problem(*lift->exitSpot, "the exit's waiting spot is not on the navigation mesh");
-            else if (!mesh.IsReachable(start, *on)) Problem(*lift->exitSpot, "the exit's waiting spot cannot be reached");
-            Vec3 inside = lift->isCar && lift->player ? lift->player->transform().position() : lift->transform().position();
+            else if (!mesh.IsReachable(start, *on))
+                Problem(*lift->exitSpot, "the exit's waiting spot cannot be reached");
+            Vec3 inside =
+                lift->isCar && lift->player ? lift->player->transform().position() : lift->transform().position();
             for (auto* g : InLevel<Guard>(level))
                 if (!(Horizontal(spot, inside) > g->hitDistance))
                     Problem(*lift->exitSpot, "the waiting spot is " + Fmt(Horizontal(spot, inside)) +
-                                                 " m from the player inside the exit, not farther than " + g->gameObject().Path() +
-                                                 "'s hitDistance " + Fmt(g->hitDistance));
+                                                 " m from the player inside the exit, not farther than " +
+                                                 g->gameObject().Path() + "'s hitDistance " + Fmt(g->hitDistance));
             if (auto nearest = mesh.FindNearestPoint(inside, {4, 2, 4}))
                 for (auto* g : InLevel<Guard>(level))
                     if (!(Horizontal(*nearest, inside) > g->hitDistance))
@@ -1070,7 +1114,8 @@ void Validator::CheckNavigation(int index, GameObject& level, Player* player, Li
         for (Transform* wp : wps) {
             auto on = OnMesh(mesh, wp->position(), 0.3f);
             if (!on) Problem(wp->gameObject(), "the waypoint is not on the navigation mesh");
-            else if (!mesh.IsReachable(*cOn, *on)) Problem(wp->gameObject(), "the waypoint cannot be reached from its character");
+            else if (!mesh.IsReachable(*cOn, *on))
+                Problem(wp->gameObject(), "the waypoint cannot be reached from its character");
         }
     }
     (void)index;
@@ -1110,12 +1155,15 @@ void Validator::CheckReveal(GameObject& level, Lift& lift) {
     for (float x : xs) {
         Vec3 eye{x, kRevealHeight, kRevealDepth};
         if (target.z < kRevealDepth)
-            Problem(lift, "the exit lies behind the tutorial's reveal point (x, 8, 10): the camera would look backwards");
+            Problem(lift,
+                    "the exit lies behind the tutorial's reveal point (x, 8, 10): the camera would look backwards");
         for (auto* box : InLevel<engine::BoxCollider>(level)) {
-            if (box->isTrigger || box->transform().IsChildOf(&lift.transform()) || box->gameObject().CompareTag("Ground"))
+            if (box->isTrigger || box->transform().IsChildOf(&lift.transform()) ||
+                box->gameObject().CompareTag("Ground"))
                 continue;
             if (SegmentHitsBox(eye, target, *box)) {
-                Problem(box->gameObject(), "blocks the view of the exit from the tutorial's reveal point (" + Fmt(x) + ", 8, 10)");
+                Problem(box->gameObject(),
+                        "blocks the view of the exit from the tutorial's reveal point (" + Fmt(x) + ", 8, 10)");
                 break;
             }
         }

@@ -20,8 +20,7 @@ namespace {
 
 bool Is(std::string_view key, std::initializer_list<std::string_view> names) {
     for (std::string_view n : names)
-        if (n.size() == key.size() &&
-            std::equal(n.begin(), n.end(), key.begin(), [](char a, char b) {
+        if (n.size() == key.size() && std::equal(n.begin(), n.end(), key.begin(), [](char a, char b) {
                 return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
             }))
             return true;

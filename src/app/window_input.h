@@ -49,8 +49,8 @@ private:
     void HandleStick(engine::World& w, const engine::WindowEvent& e);
     void LetGo(engine::World& w);
 
-    engine::Vec2 origin_;    // the play area's top-left corner in the drawable, pixels
-    engine::Vec2 stick_;     // left stick as the pad reports it: x right, y up
+    engine::Vec2 origin_;      // the play area's top-left corner in the drawable, pixels
+    engine::Vec2 stick_;       // left stick as the pad reports it: x right, y up
     int stickDirection_ = -1;  // the menu direction the stick is held in (-1: centred)
     int sceneLoads_ = -1;
 };

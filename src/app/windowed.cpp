@@ -227,7 +227,9 @@ int RunBenchFrames(const Options& o, const char* argv0) {
         ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
     }
     std::sort(ms.begin(), ms.end());
-    auto pct = [&](double p) { return ms.empty() ? 0.0 : ms[std::min(ms.size() - 1, static_cast<size_t>(p * ms.size()))]; };
+    auto pct = [&](double p) {
+        return ms.empty() ? 0.0 : ms[std::min(ms.size() - 1, static_cast<size_t>(p * ms.size()))];
+    };
     std::printf("frames %d of %s at %dx%d: p50 %.2f ms, p95 %.2f ms, p99 %.2f ms; peak resident memory %.1f MiB\n",
                 o.benchFrames, levelName.c_str(), o.width, o.height, pct(0.5), pct(0.95), pct(0.99),
                 PeakResidentKb() / 1024.0);

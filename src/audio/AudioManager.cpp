@@ -20,7 +20,8 @@ void SetBool(const std::string& key, bool v) { engine::prefs::SetInt(key, v ? 1 
 template <class T>
 std::shared_ptr<engine::AudioClip> Draw(const std::vector<T>& pool, const char* what) {
     if (pool.empty()) {
-        elog::WarningOnce(std::string("pool:") + what, std::string("The \"") + what + "\" clip pool is empty; nothing plays");
+        elog::WarningOnce(std::string("pool:") + what,
+                          std::string("The \"") + what + "\" clip pool is empty; nothing plays");
         return nullptr;
     }
     return pool[static_cast<size_t>(QUORIX::Helper::RandomInt(0, static_cast<int>(pool.size())))];
@@ -61,13 +62,15 @@ void AudioManager::Play(const std::string& name, int index) {
             break;
         }
     if (!row) {
-        elog::WarningOnce("sound:" + name, "No sound named \"" + name + "\" in the sound table of " + gameObject().Path());
+        elog::WarningOnce("sound:" + name,
+                          "No sound named \"" + name + "\" in the sound table of " + gameObject().Path());
         return;
     }
     engine::AudioSource* src = row->source.Get();
     if (!src) return;
     if (name == "Theme") {
-        if (auto c = Draw(themes, "Theme")) src->clip = c; else return;
+        if (auto c = Draw(themes, "Theme")) src->clip = c;
+        else return;
     } else if (name == "Catching") {
         if (!isPlayingCatch) {
             auto c = Draw(catching, "Catching");
@@ -76,9 +79,11 @@ void AudioManager::Play(const std::string& name, int index) {
             src->clip = c;
         }
     } else if (name == "Punches") {
-        if (auto c = Draw(punches, "Punches")) src->clip = c; else return;
+        if (auto c = Draw(punches, "Punches")) src->clip = c;
+        else return;
     } else if (name == "MaleLaughs") {
-        if (auto c = Draw(maleLaughs, "MaleLaughs")) src->clip = c; else return;
+        if (auto c = Draw(maleLaughs, "MaleLaughs")) src->clip = c;
+        else return;
     } else if (name == "ComboStar") {
         if (index < 0 || index >= static_cast<int>(comboStar.size())) {
             elog::WarningOnce("combostar:" + std::to_string(index),
@@ -136,8 +141,7 @@ namespace QUORIX {
 
 void AudioManager::Awake() {
     for (auto& row : _sounds) {
-        engine::GameObject* go =
-            world().CreateObject(row.clip ? row.clip->name : std::string("Sound"), &transform());
+        engine::GameObject* go = world().CreateObject(row.clip ? row.clip->name : std::string("Sound"), &transform());
         auto* src = go->AddComponent<engine::AudioSource>();
         src->clip = row.clip;
         src->volume = row.volume;

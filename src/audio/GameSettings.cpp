@@ -78,10 +78,10 @@ namespace {
 void DeclareSettingsEnums() {
     static std::once_flag once;
     std::call_once(once, [] {
-        engine::DeclareEnum<AdType>("AdType", {{"IronSourceMediation", 0}, {"AppLovin", 1}, {"AppLovinMax", 2},
-                                               {"GoogleAdMob", 3}});
-        engine::DeclareEnum<InAppPurchase::ProductType>(
-            "ProductType", {{"Consumable", 0}, {"NonConsumable", 1}, {"Subscription", 2}});
+        engine::DeclareEnum<AdType>(
+            "AdType", {{"IronSourceMediation", 0}, {"AppLovin", 1}, {"AppLovinMax", 2}, {"GoogleAdMob", 3}});
+        engine::DeclareEnum<InAppPurchase::ProductType>("ProductType",
+                                                        {{"Consumable", 0}, {"NonConsumable", 1}, {"Subscription", 2}});
         engine::DeclareEnum<InAppPurchase::Stores>("Stores", {{"GooglePlay", 0}, {"AppleAppStore", 1}});
     });
 }
@@ -147,9 +147,9 @@ namespace InAppPurchase {
 const StoreSpecificId* Product::FindStoreSpecificId(Stores store) const {
     if (!storeSpecificIds.empty() && storeSpecificIds[0].store == store) return &storeSpecificIds[0];
     if (storeSpecificIds.size() > 1) return &storeSpecificIds[1];
-    engine::log::WarningOnce("FindStoreSpecificId:" + productName,
-                             "Product \"" + productName + "\" has no store id for " + engine::EnumToString(store) +
-                                 "; none is returned.");
+    engine::log::WarningOnce(
+        "FindStoreSpecificId:" + productName,
+        "Product \"" + productName + "\" has no store id for " + engine::EnumToString(store) + "; none is returned.");
     return nullptr;
 }
 
@@ -256,16 +256,44 @@ bool GameSettings::LoadFrom(const nlohmann::json& json, const std::string& file)
             engine::LoadContext::Scope scope(ctx, k);
             ctx.Error("is run-time state and not read from the asset");
         }
-    static const char* const kKnown[] = {
-        "type", "comment", "url_Android_PrivacyPolicy", "url_iOS_PrivacyPolicy", "url_Android", "url_iOS",
-        "url_Android_MoreGames", "url_iOS_MoreGames", "shareImage", "shareMessage", "bundleIdentifier",
-        "productName", "canShowAds", "adType", "useTestAds", "googleMobileAdsInterstitialAndroid",
-        "googleMobileAdsRewardedAndroid", "googleMobileAdsBannerAndroid", "googleMobileAdsInterstitialiOS",
-        "googleMobileAdsRewardediOS", "googleMobileAdsBanneriOS", "appLovinSdkKey", "ironSourceAppKeyAndroid",
-        "ironSourceAppKeyiOS", "ironSourceAndroidGoogleAppKey", "appLovinMaxSdkKey",
-        "appLovinMaxInterstitialAndroid", "appLovinMaxRewardedAndroid", "appLovinMaxBannerAndroid",
-        "appLovinMaxInterstitialiOS", "appLovinMaxRewardediOS", "appLovinMaxBanneriOS", "products",
-        "notifications", "notificationFireTimes", "developerPassword", "soundStatus", "vibrateStatus"};
+    static const char* const kKnown[] = {"type",
+                                         "comment",
+                                         "url_Android_PrivacyPolicy",
+                                         "url_iOS_PrivacyPolicy",
+                                         "url_Android",
+                                         "url_iOS",
+                                         "url_Android_MoreGames",
+                                         "url_iOS_MoreGames",
+                                         "shareImage",
+                                         "shareMessage",
+                                         "bundleIdentifier",
+                                         "productName",
+                                         "canShowAds",
+                                         "adType",
+                                         "useTestAds",
+                                         "googleMobileAdsInterstitialAndroid",
+                                         "googleMobileAdsRewardedAndroid",
+                                         "googleMobileAdsBannerAndroid",
+                                         "googleMobileAdsInterstitialiOS",
+                                         "googleMobileAdsRewardediOS",
+                                         "googleMobileAdsBanneriOS",
+                                         "appLovinSdkKey",
+                                         "ironSourceAppKeyAndroid",
+                                         "ironSourceAppKeyiOS",
+                                         "ironSourceAndroidGoogleAppKey",
+                                         "appLovinMaxSdkKey",
+                                         "appLovinMaxInterstitialAndroid",
+                                         "appLovinMaxRewardedAndroid",
+                                         "appLovinMaxBannerAndroid",
+                                         "appLovinMaxInterstitialiOS",
+                                         "appLovinMaxRewardediOS",
+                                         "appLovinMaxBanneriOS",
+                                         "products",
+                                         "notifications",
+                                         "notificationFireTimes",
+                                         "developerPassword",
+                                         "soundStatus",
+                                         "vibrateStatus"};
     for (auto& [k, v] : json.items()) {
         bool known = false;
         for (const char* n : kKnown) known = known || k == n;

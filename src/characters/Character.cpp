@@ -34,10 +34,10 @@ engine::Routine Character::SetDestination(bool isExclaim) {
 
     engine::Transform* waypoint = destinations[static_cast<size_t>(currentDestinationIndex)].Get();
     if (!waypoint) {
-        engine::log::WarningOnce("character-null-waypoint:" + gameObject().Path() + ":" +
-                                     std::to_string(currentDestinationIndex),
-                                 gameObject().Path() + ": waypoint " + std::to_string(currentDestinationIndex) +
-                                     " is missing; that leg is skipped");
+        engine::log::WarningOnce(
+            "character-null-waypoint:" + gameObject().Path() + ":" + std::to_string(currentDestinationIndex),
+            gameObject().Path() + ": waypoint " + std::to_string(currentDestinationIndex) +
+                " is missing; that leg is skipped");
         // Try the next waypoint after another pause rather than standing for ever.
         StartCoroutine(SetDestination(false));
         co_return;

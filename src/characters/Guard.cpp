@@ -82,8 +82,7 @@ void Guard::Chasing() {
         // Once only: from then on the guard waits at the exit instead of following the player.
         if (!isPlayerEscape) {
             isPlayerEscape = true;
-            if (const engine::GameObject* spot = lift->exitSpot.Get())
-                SendAgentTo(spot->transform().position());
+            if (const engine::GameObject* spot = lift->exitSpot.Get()) SendAgentTo(spot->transform().position());
             else
                 engine::log::WarningOnce("guard-no-exit-spot:" + lift->gameObject().Path(),
                                          lift->gameObject().Path() + ": exit has no exitSpot for the guards");

@@ -73,7 +73,8 @@ void ExitMarker::PlaceArrow(bool marking) {
     if (d.x * d.x + d.y * d.y < 1e-6f) d = {0, -1};  // straight behind: down the screen, towards the camera
     float hx = std::max(1.f, area.width * 0.5f - edgeMargin);
     float hy = std::max(1.f, area.height * 0.5f - (d.y > 0 ? topMargin : edgeMargin));
-    float t = std::min(std::fabs(d.x) > 1e-6f ? hx / std::fabs(d.x) : 1e9f, std::fabs(d.y) > 1e-6f ? hy / std::fabs(d.y) : 1e9f);
+    float t = std::min(std::fabs(d.x) > 1e-6f ? hx / std::fabs(d.x) : 1e9f,
+                       std::fabs(d.y) > 1e-6f ? hy / std::fabs(d.y) : 1e9f);
     engine::Vec2 edge = d * t;
     float len = std::sqrt(edge.x * edge.x + edge.y * edge.y);
     engine::Vec2 dir = len > 0 ? edge * (1 / len) : engine::Vec2{0, -1};

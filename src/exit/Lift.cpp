@@ -27,16 +27,15 @@ engine::BoxCollider* Lift::Volume() {
 }
 
 void Lift::Start() {
-    if (GameManager* gm = GameManager::Instance())
-        gm->_Lift = engine::Ref<Lift>(this);
+    if (GameManager* gm = GameManager::Instance()) gm->_Lift = engine::Ref<Lift>(this);
     else
         engine::log::WarningOnce("lift-nogm:" + gameObject().Path(),
                                  "Exit " + gameObject().Path() + " found no GameManager to register with");
     if (arrow)
-        tween::MoveTo(*arrow, {.y = 10.0f, .time = 0.75f, .easetype = "linear", .looptype = engine::LoopType::PingPong,
-                               .islocal = true});
-    else
-        engine::log::Info("Exit " + gameObject().Path() + " has no arrow; it is shown without one");
+        tween::MoveTo(
+            *arrow,
+            {.y = 10.0f, .time = 0.75f, .easetype = "linear", .looptype = engine::LoopType::PingPong, .islocal = true});
+    else engine::log::Info("Exit " + gameObject().Path() + " has no arrow; it is shown without one");
     QUORIX::Extentions::Hide(exitSpot.Get());
 }
 
@@ -50,8 +49,10 @@ void Lift::OpenDoor() {
             engine::log::WarningOnce("lift-nogate:" + gameObject().Path(),
                                      "Exit " + gameObject().Path() + " is a car but its toonGate has not two leaves");
         } else {
-            tween::RotateTo(gate->GetChild(0)->gameObject(), {.y = -90.0f, .time = 0.6f, .easetype = "linear", .islocal = true});
-            tween::RotateTo(gate->GetChild(1)->gameObject(), {.y = 90.0f, .time = 0.6f, .easetype = "linear", .islocal = true});
+            tween::RotateTo(gate->GetChild(0)->gameObject(),
+                            {.y = -90.0f, .time = 0.6f, .easetype = "linear", .islocal = true});
+            tween::RotateTo(gate->GetChild(1)->gameObject(),
+                            {.y = 90.0f, .time = 0.6f, .easetype = "linear", .islocal = true});
         }
         // The gate stays where it stands when the car drives off.
         if (gate) gate->SetParent(nullptr, true);
@@ -69,8 +70,9 @@ void Lift::OnTriggerEnter(engine::Collider& other) {
     if (!other.gameObject().CompareTag("Player") || isPlayerEnter) return;
     Player* p = Player::Instance();
     if (!p) {
-        engine::log::WarningOnce("lift-noplayer:" + gameObject().Path(),
-                                 "Exit " + gameObject().Path() + " was entered by an object tagged Player that is not the Player");
+        engine::log::WarningOnce(
+            "lift-noplayer:" + gameObject().Path(),
+            "Exit " + gameObject().Path() + " was entered by an object tagged Player that is not the Player");
         return;
     }
     isPlayerEnter = true;
@@ -86,8 +88,11 @@ void Lift::OnTriggerEnter(engine::Collider& other) {
             engine::Vec3 from = body.transform().position();
             engine::Vec3 seat = player->transform().position();
             engine::Vec3 top = (from + seat) * 0.5f + engine::Vec3{0, 1.25f, 0};
-            tween::MoveToPath(body, {.path = {from, top, seat}, .speed = 20.0f, .easetype = "linear",
-                                     .oncomplete = "EscapeCar", .oncompletetarget = engine::Ref<engine::GameObject>(&gameObject())});
+            tween::MoveToPath(body, {.path = {from, top, seat},
+                                     .speed = 20.0f,
+                                     .easetype = "linear",
+                                     .oncomplete = "EscapeCar",
+                                     .oncompletetarget = engine::Ref<engine::GameObject>(&gameObject())});
         } else {
             // Without a seat the hop is skipped; the car still leaves.
             engine::log::WarningOnce("lift-noseat:" + gameObject().Path(),

@@ -18,7 +18,8 @@ constexpr size_t kAlarmSilencedRow = 6;
 
 MainCamera* MainCamera::Instance() {
     if (!instance)
-        if (engine::World* w = engine::World::Current()) instance = engine::Ref<MainCamera>(w->FindObjectOfType<MainCamera>());
+        if (engine::World* w = engine::World::Current())
+            instance = engine::Ref<MainCamera>(w->FindObjectOfType<MainCamera>());
     return instance.Get();
 }
 
@@ -51,8 +52,7 @@ engine::Routine MainCamera::ShowLift() {
     GameManager* gm = GameManager::Instance();
     if (Lift* lift = gm ? gm->_Lift.Get() : nullptr)
         tween::LookTo(gameObject(), {.looktarget = lift->transform().position(), .time = 0.5f, .easetype = "linear"});
-    else
-        engine::log::WarningOnce("camera-nolift", "The exit reveal found no exit to show");
+    else engine::log::WarningOnce("camera-nolift", "The exit reveal found no exit to show");
     co_await WaitSeconds{1.0f};
     if (!self) co_return;
 

@@ -25,8 +25,13 @@ void FacebookAnalytics::FacebookInit() {
         engine::log::Info("Init Called");
         // The SDK keeps its callbacks for the whole run; they reach whichever component is
         // registered when they arrive.
-        sdk.Initialise([] { if (instance) instance->InitCallback(); },
-                       [](bool shown) { if (instance) instance->OnHideUnity(shown); });
+        sdk.Initialise(
+            [] {
+                if (instance) instance->InitCallback();
+            },
+            [](bool shown) {
+                if (instance) instance->OnHideUnity(shown);
+            });
     }
 }
 

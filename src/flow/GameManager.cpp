@@ -23,7 +23,8 @@ namespace elog = engine::log;
 
 GameManager* GameManager::Instance() {
     if (!instance)
-        if (engine::World* w = engine::World::Current()) instance = Ref<GameManager>(w->FindObjectOfType<GameManager>());
+        if (engine::World* w = engine::World::Current())
+            instance = Ref<GameManager>(w->FindObjectOfType<GameManager>());
     return instance.Get();
 }
 
@@ -32,13 +33,11 @@ void GameManager::Awake() {
     int count = levels ? levels->childCount() : 0;
     for (int i = 0; i < count; ++i) levels->GetChild(i)->gameObject().SetActive(false);
     LoadProgress(count);
-    if (count == 0)
-        elog::Warning("GameManager on " + gameObject().Path() + " has no level roots under its levels");
-    else
-        levels->GetChild(levelManager)->gameObject().SetActive(true);
+    if (count == 0) elog::Warning("GameManager on " + gameObject().Path() + " has no level roots under its levels");
+    else levels->GetChild(levelManager)->gameObject().SetActive(true);
     if (levelCounter == 1) isTutorial = true;
     elog::Info("Level root " + std::to_string(levelManager) + ", level number " + std::to_string(levelCounter) +
-              (isTutorial ? ", tutorial" : ""));
+               (isTutorial ? ", tutorial" : ""));
 }
 
 void GameManager::LoadProgress(int count) {

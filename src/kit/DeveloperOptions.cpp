@@ -40,9 +40,9 @@ bool DeveloperOptions::PasswordMatches(const std::string& typed) const {
 void DeveloperOptions::OnLoginButtonClick() {
     engine::InputField* field = _passwordInputField.Get();
     if (!field) {
-        engine::log::WarningOnce("DeveloperOptions:field:" + gameObject().Path(),
-                                 "DeveloperOptions (" + gameObject().Path() +
-                                     "): _passwordInputField is empty; no password can be typed.");
+        engine::log::WarningOnce(
+            "DeveloperOptions:field:" + gameObject().Path(),
+            "DeveloperOptions (" + gameObject().Path() + "): _passwordInputField is empty; no password can be typed.");
         return;
     }
     if (PasswordMatches(field->text)) {

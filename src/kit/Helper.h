@@ -38,7 +38,8 @@ struct Helper {
         return bestT;
     }
     template <class T>
-    static engine::Transform* FindNearestSceneObject(engine::Transform& source, const std::vector<engine::Ref<T>>& items) {
+    static engine::Transform* FindNearestSceneObject(engine::Transform& source,
+                                                     const std::vector<engine::Ref<T>>& items) {
         std::vector<T*> raw;
         for (auto& r : items) raw.push_back(r.Get());
         return FindNearestSceneObject(source, raw);
@@ -46,14 +47,30 @@ struct Helper {
 };
 
 struct Extentions {
-    static void Show(engine::GameObject* go) { if (go) go->SetActive(true); }
-    static void Hide(engine::GameObject* go) { if (go) go->SetActive(false); }
-    static void Show(engine::Component* c) { if (c) c->gameObject().SetActive(true); }
-    static void Hide(engine::Component* c) { if (c) c->gameObject().SetActive(false); }
-    static void Show(const std::vector<engine::GameObject*>& gos) { for (auto* g : gos) Show(g); }
-    static void Hide(const std::vector<engine::GameObject*>& gos) { for (auto* g : gos) Hide(g); }
-    static void Show(const std::vector<engine::Ref<engine::GameObject>>& gos) { for (auto& g : gos) Show(g.Get()); }
-    static void Hide(const std::vector<engine::Ref<engine::GameObject>>& gos) { for (auto& g : gos) Hide(g.Get()); }
+    static void Show(engine::GameObject* go) {
+        if (go) go->SetActive(true);
+    }
+    static void Hide(engine::GameObject* go) {
+        if (go) go->SetActive(false);
+    }
+    static void Show(engine::Component* c) {
+        if (c) c->gameObject().SetActive(true);
+    }
+    static void Hide(engine::Component* c) {
+        if (c) c->gameObject().SetActive(false);
+    }
+    static void Show(const std::vector<engine::GameObject*>& gos) {
+        for (auto* g : gos) Show(g);
+    }
+    static void Hide(const std::vector<engine::GameObject*>& gos) {
+        for (auto* g : gos) Hide(g);
+    }
+    static void Show(const std::vector<engine::Ref<engine::GameObject>>& gos) {
+        for (auto& g : gos) Show(g.Get());
+    }
+    static void Hide(const std::vector<engine::Ref<engine::GameObject>>& gos) {
+        for (auto& g : gos) Hide(g.Get());
+    }
 
     // A new array one longer: the old elements, then `item`. The given array is unchanged.
     template <class T>

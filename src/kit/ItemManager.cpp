@@ -122,8 +122,9 @@ void ItemManager::UnlockItem(const std::string& itemName, int progress) {
         CreateItem(*item);
     } else if (!_itemSlider) {
         engine::log::WarningOnce("ItemManager:slider:" + gameObject().Path(),
-                                 Where() + ": _itemSlider is empty and _autoCreateItem is off; there is no display, "
-                                           "so no progress is added.");
+                                 Where() +
+                                     ": _itemSlider is empty and _autoCreateItem is off; there is no display, "
+                                     "so no progress is added.");
         return;
     } else {
         PrepareEditorDisplay(*item);
@@ -202,9 +203,9 @@ void ItemManager::CreateItem(const Item& item) {
         w = static_cast<float>(item._itemImage->texture->width);
         h = static_cast<float>(item._itemImage->texture->height);
     } else {
-        engine::log::WarningOnce("ItemManager:picture:" + item._name,
-                                 Where() + ": item \"" + item._name +
-                                     "\" has no picture; its display is built 100 x 100 without one.");
+        engine::log::WarningOnce(
+            "ItemManager:picture:" + item._name,
+            Where() + ": item \"" + item._name + "\" has no picture; its display is built 100 x 100 without one.");
     }
     engine::World& wd = world();
     _canvas = &SetUpCanvas()->transform();

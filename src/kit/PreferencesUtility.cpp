@@ -15,7 +15,7 @@ constexpr const char* kNoPrefixMessage = "Could not decrypt item, no match found
 
 constexpr std::int64_t kTicksPerSecond = 10'000'000;
 constexpr std::int64_t kTicksPerDay = 86'400 * kTicksPerSecond;
-constexpr std::int64_t kDaysBeforeUnixEpoch = 719'162;  // 0001-01-01 to 1970-01-01
+constexpr std::int64_t kDaysBeforeUnixEpoch = 719'162;             // 0001-01-01 to 1970-01-01
 constexpr std::int64_t kMaxDateTicks = 3'155'378'975'999'999'999;  // 9999-12-31T23:59:59.9999999
 
 engine::PreferencesStore* g_store = nullptr;
@@ -59,7 +59,8 @@ bool FromCivil(const Civil& c, std::int64_t& ticks) {
         return false;
     }
     std::int64_t dayCount = sys_days{ymd}.time_since_epoch().count() + kDaysBeforeUnixEpoch;
-    ticks = dayCount * kTicksPerDay + (std::int64_t(c.hour) * 3600 + c.minute * 60 + c.second) * kTicksPerSecond + c.fraction;
+    ticks = dayCount * kTicksPerDay + (std::int64_t(c.hour) * 3600 + c.minute * 60 + c.second) * kTicksPerSecond +
+            c.fraction;
     return true;
 }
 
@@ -130,8 +131,8 @@ std::int64_t Fraction(Cursor& c, std::string_view text, const char* what) {
 
 }  // namespace
 
-DateTime DateTime::FromParts(int year, int month, int day, int hour, int minute, int second,
-                             std::int64_t fractionTicks, DateTimeKind kind) {
+DateTime DateTime::FromParts(int year, int month, int day, int hour, int minute, int second, std::int64_t fractionTicks,
+                             DateTimeKind kind) {
     DateTime d;
     if (!FromCivil({year, month, day, hour, minute, second, fractionTicks}, d.ticks)) {
         throw std::out_of_range("DateTime: the date or time does not exist");
@@ -335,11 +336,13 @@ TimeSpan PreferencesUtility::ParseTimeSpan(std::string_view text) {
     std::int64_t fraction = Fraction(c, text, what);
     if (!c.AtEnd() || h > 23 || mi > 59 || s > 59) BadText(what, text);
     constexpr std::int64_t kMaxDays = std::numeric_limits<std::int64_t>::max() / kTicksPerDay;
-    if (days > kMaxDays) throw FormatException("The TimeSpan '" + std::string(text.substr(0, 64)) + "' is out of range.");
+    if (days > kMaxDays)
+        throw FormatException("The TimeSpan '" + std::string(text.substr(0, 64)) + "' is out of range.");
     std::uint64_t mag = static_cast<std::uint64_t>(days) * 86'400 * kTicksPerSecond +
                         static_cast<std::uint64_t>(h * 3600 + mi * 60 + s) * kTicksPerSecond +
                         static_cast<std::uint64_t>(fraction);
-    const std::uint64_t limit = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) + (negative ? 1 : 0);
+    const std::uint64_t limit =
+        static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) + (negative ? 1 : 0);
     if (mag > limit) throw FormatException("The TimeSpan '" + std::string(text.substr(0, 64)) + "' is out of range.");
     std::int64_t ticks = negative ? static_cast<std::int64_t>(0 - mag) : static_cast<std::int64_t>(mag);
     return TimeSpan(ticks);

@@ -93,7 +93,9 @@ public:
 
     SerializableDictionary() = default;
     SerializableDictionary(const SerializableDictionary& other) : list(other.list) {}
-    SerializableDictionary(SerializableDictionary&& other) noexcept : list(std::move(other.list)) { other.ResetIndex(); }
+    SerializableDictionary(SerializableDictionary&& other) noexcept : list(std::move(other.list)) {
+        other.ResetIndex();
+    }
     SerializableDictionary& operator=(const SerializableDictionary& other) {
         if (this != &other) {
             list = other.list;
@@ -288,8 +290,10 @@ public:
             auto v = item.find("Value");
             if (k == item.end()) throw std::invalid_argument(where + " has no \"Key\"");
             if (v == item.end()) throw std::invalid_argument(where + " has no \"Value\"");
-            if (!detail::FitsSaved<TKey>(*k)) throw std::invalid_argument(where + ": the \"Key\" is not of the key type");
-            if (!detail::FitsSaved<TValue>(*v)) throw std::invalid_argument(where + ": the \"Value\" is not of the value type");
+            if (!detail::FitsSaved<TKey>(*k))
+                throw std::invalid_argument(where + ": the \"Key\" is not of the key type");
+            if (!detail::FitsSaved<TValue>(*v))
+                throw std::invalid_argument(where + ": the \"Value\" is not of the value type");
             try {
                 loaded.emplace_back(k->template get<TKey>(), v->template get<TValue>());
             } catch (const nlohmann::json::exception& e) {

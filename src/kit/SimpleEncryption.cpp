@@ -31,8 +31,7 @@ std::string Encrypt(const crypto::Aes256Ecb& aes, std::string_view text) {
     return crypto::EncodeBase64(r.value);
 }
 
-crypto::Bytes DecodeValueBytes(std::string_view valueText, std::size_t minimum, std::size_t maximum,
-                               const char* what) {
+crypto::Bytes DecodeValueBytes(std::string_view valueText, std::size_t minimum, std::size_t maximum, const char* what) {
     auto bytes = crypto::DecodeBase64(valueText);
     if (!bytes) throw FormatException("SimpleEncryption: the decrypted " + std::string(what) + " is " + bytes.error);
     if (bytes.value.size() < minimum || bytes.value.size() > maximum) {
@@ -79,8 +78,8 @@ const crypto::Aes256Ecb& SimpleEncryption::SetupProvider() {
             throw CryptographicException("SimpleEncryption: no cipher key is set (see " +
                                          std::string(kEncryptionSettingsFile) + ")");
         }
-        auto made = crypto::Aes256Ecb::Create(
-            crypto::ByteView(reinterpret_cast<const std::uint8_t*>(key.data()), key.size()));
+        auto made =
+            crypto::Aes256Ecb::Create(crypto::ByteView(reinterpret_cast<const std::uint8_t*>(key.data()), key.size()));
         if (!made) throw CryptographicException("SimpleEncryption: " + made.error);
         provider = std::move(made.value);
     }

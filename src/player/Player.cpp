@@ -22,13 +22,13 @@
 namespace {
 using QUORIX::Extentions;
 
-constexpr float kTurnSmoothTime = 0.05f;     // seconds
-constexpr float kMovingThreshold = 0.05f;    // joystick vector length
-constexpr float kStoneSpeed = 50.0f;         // world units per second
-constexpr float kFaceTime = 0.1f;            // seconds
-constexpr float kCarDamageDelay = 2.0f;      // seconds
+constexpr float kTurnSmoothTime = 0.05f;   // seconds
+constexpr float kMovingThreshold = 0.05f;  // joystick vector length
+constexpr float kStoneSpeed = 50.0f;       // world units per second
+constexpr float kFaceTime = 0.1f;          // seconds
+constexpr float kCarDamageDelay = 2.0f;    // seconds
 constexpr float kSprayClipSpeed = 2.5f;
-constexpr size_t kSpraySoundRow = 12;        // the sound table's spray row
+constexpr size_t kSpraySoundRow = 12;  // the sound table's spray row
 
 void PlaySound(const char* name) {
     if (AudioManager* audio = AudioManager::Instance()) audio->Play(name);
@@ -48,7 +48,8 @@ void Player::Start() {
     if (engine::Rig* rig = _Rig.Get()) rig->weight = 0;
     carSprayColor = carSpray;
     const GameManager* gm = GameManager::Instance();
-    if (gm && gm->_LevelManager && gm->_LevelManager->_LevelType == LevelType::CarShowroom) Extentions::Show(spray.Get());
+    if (gm && gm->_LevelManager && gm->_LevelManager->_LevelType == LevelType::CarShowroom)
+        Extentions::Show(spray.Get());
     _AnimStat = 0;
     speed = walkSpeed;
     if (MainCamera* cam = MainCamera::Instance()) cam->isFollow = true;
@@ -184,9 +185,12 @@ void Player::OnTriggerEnter(engine::Collider& other) {
         SetLocomotion(0);
         // Only the first act of the attempt reports the car's damage.
         engine::Ref<CarSpray> damaged(car);
-        world().CallLater(kCarDamageDelay, [damaged] {
-            if (CarSpray* c = damaged.Get()) c->OnDamagerItem();
-        }, car);
+        world().CallLater(
+            kCarDamageDelay,
+            [damaged] {
+                if (CarSpray* c = damaged.Get()) c->OnDamagerItem();
+            },
+            car);
     }
     PlaySound("Spray");
     StartleVisitors();
@@ -239,8 +243,9 @@ void Player::ThrowStone() {
     engine::Transform* destination = exhibit ? exhibit->stoneDestination.Get() : nullptr;
     if (!exhibit || !rock || !destination) {
         engine::log::WarningOnce("player-stone-lost:" + gameObject().Path(),
-                                 gameObject().Path() + ": the stone or the exhibit's stoneDestination is gone; "
-                                                       "nothing is thrown");
+                                 gameObject().Path() +
+                                     ": the stone or the exhibit's stoneDestination is gone; "
+                                     "nothing is thrown");
         return;
     }
     rock->transform().SetParent(nullptr, true);
@@ -257,10 +262,9 @@ void Player::ThrowStone() {
 void Player::FaceItem() {
     const DamageItems* item = _DamageItems.Get();
     if (!item) return;
-    engine::tween::LookTo(gameObject(), {.looktarget = item->transform().position(),
-                                         .axis = "y",
-                                         .time = kFaceTime,
-                                         .easetype = "linear"});
+    engine::tween::LookTo(
+        gameObject(),
+        {.looktarget = item->transform().position(), .axis = "y", .time = kFaceTime, .easetype = "linear"});
 }
 
 void Player::PaintCar() {
@@ -268,8 +272,8 @@ void Player::PaintCar() {
     const engine::PaintBrush* paint = brush.Get();
     if (!jet || !paint) return;
     const engine::Transform& nozzle = jet->transform();
-    auto hit = engine::physics::Raycast(world(), nozzle.position(), nozzle.forward(), 1e6f,
-                                        static_cast<uint32_t>(_LayerMask));
+    auto hit =
+        engine::physics::Raycast(world(), nozzle.position(), nozzle.forward(), 1e6f, static_cast<uint32_t>(_LayerMask));
     if (!hit || !hit->collider) return;
     if (engine::PaintCanvas* canvas = hit->collider->gameObject().GetComponent<engine::PaintCanvas>())
         canvas->Paint(*paint, hit->point, hit->normal);

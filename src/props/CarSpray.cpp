@@ -13,6 +13,9 @@ void CarSpray::Start() {
         return;
     }
     // One turn about the turntable's own y axis every 360 / 20 = 18 s, for ever.
-    engine::tween::RotateBy(turntable->gameObject(), {.amount = {0, 360, 0}, .speed = 20.0f, .easetype = "linear",
-                                                       .looptype = engine::LoopType::Loop, .islocal = true});
+    engine::tween::RotateBy(turntable->gameObject(), {.amount = {0, 360, 0},
+                                                      .speed = 20.0f,
+                                                      .easetype = "linear",
+                                                      .looptype = engine::LoopType::Loop,
+                                                      .islocal = true});
 }

@@ -28,10 +28,10 @@ void DamageItems::Start() {
                     "Damage item " + gameObject().Path() + " found no GameManager to register with");
 
     if (arrow)
-        engine::tween::MoveTo(*arrow, {.y = 10.0f, .time = 0.75f, .easetype = "linear",
-                                       .looptype = engine::LoopType::PingPong, .islocal = true});
-    else
-        engine::log::Info("Damage item " + gameObject().Path() + " has no arrow; it is shown without one");
+        engine::tween::MoveTo(
+            *arrow,
+            {.y = 10.0f, .time = 0.75f, .easetype = "linear", .looptype = engine::LoopType::PingPong, .islocal = true});
+    else engine::log::Info("Damage item " + gameObject().Path() + " has no arrow; it is shown without one");
 }
 
 void DamageItems::OnDamagerItem() {
@@ -43,15 +43,13 @@ void DamageItems::OnDamagerItem() {
 
     if (gm && gm->isTutorial) {
         // The tutorial shows the exit opening first; the reveal raises the alarm at its end.
-        if (MainCamera* cam = MainCamera::Instance())
-            StartCoroutine(cam->ShowLift());
+        if (MainCamera* cam = MainCamera::Instance()) StartCoroutine(cam->ShowLift());
         else
             WarningOnce("item-nocam:" + gameObject().Path(),
                         "Damage item " + gameObject().Path() + " found no MainCamera for the exit reveal");
     } else if (gm && player && player->_AnimStat == 0) {
         // The first damage of the level: the chase has not begun yet.
-        if (Lift* lift = gm->_Lift.Get())
-            lift->OpenDoor();
+        if (Lift* lift = gm->_Lift.Get()) lift->OpenDoor();
         else
             WarningOnce("item-nolift:" + gameObject().Path(),
                         "Damage item " + gameObject().Path() + " raised the alarm in a level without an exit");

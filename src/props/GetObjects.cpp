@@ -27,10 +27,8 @@ engine::Routine GetObjects::DestroySkeleton() {
         if (engine::Transform* piece = _allBricks[i].Get()) {
             engine::GameObject& go = piece->gameObject();
             // A piece placed with a (kinematic) body of its own is let go instead of getting a second one.
-            if (engine::Rigidbody* body = go.GetComponent<engine::Rigidbody>())
-                body->SetKinematic(false);
-            else
-                go.AddComponent<engine::Rigidbody>();
+            if (engine::Rigidbody* body = go.GetComponent<engine::Rigidbody>()) body->SetKinematic(false);
+            else go.AddComponent<engine::Rigidbody>();
         } else {
             engine::log::WarningOnce("pieces-missing:" + gameObject().Path(),
                                      "Exhibit " + gameObject().Path() + " lists a piece that does not exist; skipped");

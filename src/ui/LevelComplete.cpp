@@ -42,8 +42,9 @@ void LevelComplete::CheckContent() {
         engine::log::WarningOnce("LevelComplete:slider:" + path,
                                  "LevelComplete (" + path + "): _Slider is empty; the damage bar is not shown.");
     if (!totalDamageText)
-        engine::log::WarningOnce("LevelComplete:text:" + path,
-                                 "LevelComplete (" + path + "): totalDamageText is empty; the damage figure is not shown.");
+        engine::log::WarningOnce(
+            "LevelComplete:text:" + path,
+            "LevelComplete (" + path + "): totalDamageText is empty; the damage figure is not shown.");
     if (!bg)
         engine::log::WarningOnce("LevelComplete:bg:" + path,
                                  "LevelComplete (" + path + "): bg is empty; the result box does not pop in.");
@@ -84,7 +85,8 @@ void LevelComplete::OnLevelComplete() {
     engine::tween::ValueTo(gameObject(),
                            {.from = 0, .to = totalDamage, .time = time, .delay = 1.5f, .onupdate = "UpdateSlider"});
     engine::Ref<engine::GameObject> button = continueButton;
-    world().CallLater(3, [button] { QUORIX::Extentions::Show(button.Get()); }, this);
+    world().CallLater(
+        3, [button] { QUORIX::Extentions::Show(button.Get()); }, this);
     world().Invoke(*this, "PlayFillSound", 1.5f);
     PlaySound("LevelComplete");
 }

@@ -29,9 +29,9 @@ std::string LevelCounter::LevelLabel(int n) {
 void LevelCounter::Start() {
     GameManager* gm = GameManager::Instance();
     if (!gm)
-        engine::log::WarningOnce("LevelCounter:gm:" + gameObject().Path(),
-                                 "LevelCounter (" + gameObject().Path() +
-                                     "): no GameManager in the scene; level 1 is shown.");
+        engine::log::WarningOnce(
+            "LevelCounter:gm:" + gameObject().Path(),
+            "LevelCounter (" + gameObject().Path() + "): no GameManager in the scene; level 1 is shown.");
     engine::Text* label = levelText.Get();
     if (!label) {
         engine::log::WarningOnce("LevelCounter:label:" + gameObject().Path(),

@@ -23,9 +23,9 @@ void PerformanceCounter::Update() {
     deltaTime += (t.unscaledDeltaTime - deltaTime) * 0.1f;
     engine::Text* label = frameRateText.Get();
     if (!label) {
-        engine::log::WarningOnce("PerformanceCounter:" + gameObject().Path(),
-                                 "PerformanceCounter (" + gameObject().Path() +
-                                     "): frameRateText is empty; nothing is shown.");
+        engine::log::WarningOnce(
+            "PerformanceCounter:" + gameObject().Path(),
+            "PerformanceCounter (" + gameObject().Path() + "): frameRateText is empty; nothing is shown.");
         return;
     }
     label->text = Format(deltaTime, gameTimer);

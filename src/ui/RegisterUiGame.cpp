@@ -26,6 +26,8 @@ void RegisterUiGameTypes() {
         .Op("UpdateSlider", &LevelComplete::UpdateSlider);
     r.Type<LevelCounter>("LevelCounter").Field("levelText", &LevelCounter::levelText);
     r.Type<PerformanceCounter>("PerformanceCounter").Field("frameRateText", &PerformanceCounter::frameRateText);
-    r.Type<PhaseTip>("PhaseTip").Field("beforeAlarm", &PhaseTip::beforeAlarm).Field("afterAlarm", &PhaseTip::afterAlarm);
+    r.Type<PhaseTip>("PhaseTip")
+        .Field("beforeAlarm", &PhaseTip::beforeAlarm)
+        .Field("afterAlarm", &PhaseTip::afterAlarm);
     RegisterPauseMenuTypes();
 }

@@ -31,8 +31,10 @@ void UIManager::Start() {
     int level = GameManager::Instance() ? GameManager::Instance()->levelCounter : 1;
     SetLabel(levelCounter.Get(), engine::TextsOf(world()).Format("hud.level", {{"n", std::to_string(level)}}));
     if (tapToStartButton)
-        engine::tween::ScaleTo(*tapToStartButton, {.position = Vec3{0.8f, 0.8f, 0.8f}, .time = 0.75f,
-                                                   .easetype = "linear", .looptype = engine::LoopType::PingPong});
+        engine::tween::ScaleTo(*tapToStartButton, {.position = Vec3{0.8f, 0.8f, 0.8f},
+                                                   .time = 0.75f,
+                                                   .easetype = "linear",
+                                                   .looptype = engine::LoopType::PingPong});
     SetLabel(moneyText.Get(), std::to_string(moneyCounter));
     moneyGo.clear();
     if (moneyBurst) CollectActive(moneyBurst->transform(), moneyGo);
@@ -85,18 +87,20 @@ void UIManager::OnAnimateRadialMoney() {
         if (!c) continue;
         engine::Vec2 r = rng.InsideUnitCircle();
         engine::GameObject& go = c->gameObject();
-        engine::tween::MoveTo(go, {.x = r.x * 100, .y = r.y * 100, .time = 0.3f, .easetype = "linear", .islocal = true});
-        engine::tween::MoveTo(go, {.x = r.x * 150, .y = r.y * 150, .time = 0.3f, .delay = 0.3f, .easetype = "linear",
-                                   .islocal = true});
+        engine::tween::MoveTo(go,
+                              {.x = r.x * 100, .y = r.y * 100, .time = 0.3f, .easetype = "linear", .islocal = true});
+        engine::tween::MoveTo(
+            go, {.x = r.x * 150, .y = r.y * 150, .time = 0.3f, .delay = 0.3f, .easetype = "linear", .islocal = true});
         engine::tween::ScaleTo(go, {.position = Vec3{2, 2, 2}, .time = 0.2f, .easetype = "linear"});
         engine::tween::ScaleTo(go, {.position = Vec3{1, 1, 1}, .time = 0.2f, .delay = 0.2f, .easetype = "linear"});
         engine::tween::MoveTo(go, {.position = target, .time = 0.3f, .delay = 0.6f, .easetype = "easeInBack"});
     }
-    if (money)
-        engine::tween::PunchScale(*money, {.amount = Vec3{1.5f, 1.5f, 0}, .time = 0.2f, .delay = 0.9f});
+    if (money) engine::tween::PunchScale(*money, {.amount = Vec3{1.5f, 1.5f, 0}, .time = 0.2f, .delay = 0.9f});
     Ref<engine::GameObject> burst = moneyBurst;
-    world().CallLater(0.9f, [burst] { Extentions::Hide(burst.Get()); }, this);
-    world().CallLater(0.9f, [this] { SetMoneyValue(); }, this);
+    world().CallLater(
+        0.9f, [burst] { Extentions::Hide(burst.Get()); }, this);
+    world().CallLater(
+        0.9f, [this] { SetMoneyValue(); }, this);
 }
 
 void UIManager::SetMoneyValue() {

@@ -102,31 +102,33 @@ TEST_P(Rotation, AnOversizedFileFromBeforeRotatesFirst) {
 
 std::unique_ptr<engine::EventLog> g_events;
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, Rotation,
-    ::testing::Values(
-        Writer{"Log",
-               [](const std::string& path, std::size_t maxBytes) -> std::function<void(const std::string&)> {
-                   EXPECT_TRUE(engine::log::OpenFile(path, maxBytes));
-                   return [](const std::string& line) { engine::log::Info(line); };
-               },
-               [] { engine::log::CloseFile(); }},
-        Writer{"AnalyticsEvents",
-               [](const std::string& path, std::size_t maxBytes) -> std::function<void(const std::string&)> {
-                   engine::EventLogOptions options;
-                   options.maxFileBytes = maxBytes;
-                   g_events = std::make_unique<engine::EventLog>("Analytics client", options);
-                   g_events->SetPath(path);
-                   // Flushed in batches of three, as the game flushes every so often.
-                   return [](const std::string& line) {
-                       g_events->Append("{\"event\":\"" + line + "\"}");
-                       if (g_events->PendingCount() == 3) g_events->Flush();
-                   };
-               },
-               [] {
-                   if (g_events) g_events->Flush();
-                   g_events.reset();
-               }}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Files, Rotation,
+                         ::testing::Values(Writer{"Log",
+                                                  [](const std::string& path,
+                                                     std::size_t maxBytes) -> std::function<void(const std::string&)> {
+                                                      EXPECT_TRUE(engine::log::OpenFile(path, maxBytes));
+                                                      return [](const std::string& line) { engine::log::Info(line); };
+                                                  },
+                                                  [] { engine::log::CloseFile(); }},
+                                           Writer{"AnalyticsEvents",
+                                                  [](const std::string& path,
+                                                     std::size_t maxBytes) -> std::function<void(const std::string&)> {
+                                                      engine::EventLogOptions options;
+                                                      options.maxFileBytes = maxBytes;
+                                                      g_events = std::make_unique<engine::EventLog>("Analytics client",
+                                                                                                    options);
+                                                      g_events->SetPath(path);
+                                                      // Flushed in batches of three, as the game flushes every so
+                                                      // often.
+                                                      return [](const std::string& line) {
+                                                          g_events->Append("{\"event\":\"" + line + "\"}");
+                                                          if (g_events->PendingCount() == 3) g_events->Flush();
+                                                      };
+                                                  },
+                                                  [] {
+                                                      if (g_events) g_events->Flush();
+                                                      g_events.reset();
+                                                  }}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

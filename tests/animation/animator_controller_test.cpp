@@ -117,8 +117,7 @@ TEST_P(BadController, FailsWithPointerAndLeavesEmptyController) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, BadController,
     ::testing::Values(
-        BadCase{"syntax", R"({"states": [ {"name": "A", )", "/", "valid JSON"},
-        BadCase{"empty", "", "/", "valid JSON"},
+        BadCase{"syntax", R"({"states": [ {"name": "A", )", "/", "valid JSON"}, BadCase{"empty", "", "/", "valid JSON"},
         BadCase{"root_array", "[1, 2]", "/", "an object"},
         BadCase{"states_not_array", R"({"states": {"name": "A"}})", "/states", "an array"},
         BadCase{"state_not_object", R"({"states": [ 3 ]})", "/states/0", "an object"},
@@ -143,7 +142,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "/parameters/0/default", "true or false"},
         BadCase{"trigger_default", R"({"parameters": [ {"name": "X", "type": "trigger", "default": true} ]})",
                 "/parameters/0/default", "a trigger always starts unset"},
-        BadCase{"duplicate_parameter", R"({"parameters": [ {"name": "X", "type": "bool"}, {"name": "X", "type": "int"} ]})",
+        BadCase{"duplicate_parameter",
+                R"({"parameters": [ {"name": "X", "type": "bool"}, {"name": "X", "type": "int"} ]})",
                 "/parameters/1/name", "not used before"},
         BadCase{"event_time_range", R"({"states": [ {"name": "A", "clip": "A", "length": 1,
                                                     "events": [ {"time": 1.5, "operation": "Op"} ]} ]})",
@@ -167,14 +167,17 @@ INSTANTIATE_TEST_SUITE_P(
                 "nested deeper than 64 levels"},
         BadCase{"length_beyond_float", R"({"clips": [ {"name": "C", "length": 1e300} ]})", "/clips/0/length",
                 "a clip length in seconds"},
-        BadCase{"int_default_past_32_bits", R"({"parameters": [ {"name": "X", "type": "int", "default": 4294967297} ]})",
-                "/parameters/0/default", "a 32-bit integer"},
-        BadCase{"default_state_unknown", R"({"defaultState": "Nope", "states": [ {"name": "A", "clip": "A", "length": 1} ]})",
-                "/defaultState", "the name of a state"},
+        BadCase{"int_default_past_32_bits",
+                R"({"parameters": [ {"name": "X", "type": "int", "default": 4294967297} ]})", "/parameters/0/default",
+                "a 32-bit integer"},
+        BadCase{"default_state_unknown",
+                R"({"defaultState": "Nope", "states": [ {"name": "A", "clip": "A", "length": 1} ]})", "/defaultState",
+                "the name of a state"},
         BadCase{"blend_over_bool", With(R"("states": [ {"name": "L", "blend": {"parameter": "B",
                                           "motions": [ {"clip": "I", "length": 1, "threshold": 0} ]}} ])"),
                 "/states/0/blend/parameter", "a float parameter"},
-        BadCase{"blend_without_motions", With(R"("states": [ {"name": "L", "blend": {"parameter": "F", "motions": []}} ])"),
+        BadCase{"blend_without_motions",
+                With(R"("states": [ {"name": "L", "blend": {"parameter": "F", "motions": []}} ])"),
                 "/states/0/blend/motions", "at least one motion"},
         BadCase{"transition_unknown_to", With(R"("states": [ {"name": "A", "clip": "A", "length": 1} ],
                     "transitions": [ {"from": "A", "to": "Rn", "conditions": [ {"parameter": "B", "mode": "true"} ]} ])"),
@@ -216,8 +219,8 @@ TEST_F(ControllerLoad, MissingFileFailsCleanly) {
 
 TEST_F(ControllerLoad, UnknownKeyIsAWarningNotAFailure) {
     LogCapture capture;
-    AnimatorControllerLoad load =
-        ParseAnimatorController(R"({"states": [ {"name": "A", "clip": "A", "length": 1, "loops": true} ]})", "typo.json");
+    AnimatorControllerLoad load = ParseAnimatorController(
+        R"({"states": [ {"name": "A", "clip": "A", "length": 1, "loops": true} ]})", "typo.json");
     ASSERT_TRUE(load.Ok());
     ASSERT_EQ(load.warnings.size(), 1u);
     EXPECT_NE(load.warnings[0].find("typo.json: /states/0/loops"), std::string::npos);

@@ -93,8 +93,8 @@ TEST_P(OneShotEvent, FiresExactlyOnceInTheUpdateThatPassesIt) {
     EXPECT_EQ(fired, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(FrameTimes, OneShotEvent, ::testing::Values(0.001f, 0.0111f, 0.02f, 0.1f, 0.3f, 0.45f, 0.5f,
-                                                                     1.0f, 5.0f),
+INSTANTIATE_TEST_SUITE_P(FrameTimes, OneShotEvent,
+                         ::testing::Values(0.001f, 0.0111f, 0.02f, 0.1f, 0.3f, 0.45f, 0.5f, 1.0f, 5.0f),
                          [](const auto& info) { return havoc_test::CaseName("frame", info.param, "s"); });
 
 struct LoopCase {
@@ -381,8 +381,7 @@ AnimatorController WithAnyState(bool canTransitionToSelf, AnimatorParameterType 
     AnimatorController c;
     c.parameters = {Param("Catched", type)};
     c.states = {State("Loco", 1.0f, true), State("Caught", 2.0f)};
-    AnimatorTransitionDef t =
-        Transition("any", "Caught", {When("Catched", type == T::Bool ? M::True : M::Trigger)});
+    AnimatorTransitionDef t = Transition("any", "Caught", {When("Catched", type == T::Bool ? M::True : M::Trigger)});
     t.canTransitionToSelf = canTransitionToSelf;
     c.transitions = {t};
     return c;
@@ -499,9 +498,10 @@ TEST_P(Blend, WeightsFollowTheParameter) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, Blend,
-                         ::testing::Values(BlendCase{-1, 1, 0, 0}, BlendCase{0, 1, 0, 0}, BlendCase{0.25f, 0.5f, 0.5f, 0},
-                                           BlendCase{0.5f, 0, 1, 0}, BlendCase{0.75f, 0, 0.5f, 0.5f},
-                                           BlendCase{1, 0, 0, 1}, BlendCase{2.4f, 0, 0, 1}),
+                         ::testing::Values(BlendCase{-1, 1, 0, 0}, BlendCase{0, 1, 0, 0},
+                                           BlendCase{0.25f, 0.5f, 0.5f, 0}, BlendCase{0.5f, 0, 1, 0},
+                                           BlendCase{0.75f, 0, 0.5f, 0.5f}, BlendCase{1, 0, 0, 1},
+                                           BlendCase{2.4f, 0, 0, 1}),
                          [](const auto& info) { return havoc_test::CaseName("parameter", info.param.value); });
 
 TEST_F(AnimatorTest, BlendAdvancesByTheWeightedClipLength) {

@@ -84,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ParamCase{"prankster.json", "Ruin", T::Bool}, ParamCase{"prankster.json", "Catched", T::Bool},
                       ParamCase{"prankster.json", "Watching", T::Bool},
                       ParamCase{"prankster.json", "Drive", T::Trigger}),
-                         [](const auto& info) { return havoc_test::CaseName(info.param.file, info.param.name); });
+    [](const auto& info) { return havoc_test::CaseName(info.param.file, info.param.name); });
 
 struct RuinCase {
     const char* file;
@@ -117,12 +117,11 @@ TEST_P(RuinThrow, BlowsOnceAtTheThrowAndReturnsToLocomotion) {
     EXPECT_EQ(d.blows.size(), 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Variants, RuinThrow,
-                         ::testing::Values(RuinCase{"character.json", true, "Ruin Left"},
-                                           RuinCase{"character.json", false, "Ruin Right"},
-                                           RuinCase{"prankster.json", true, "Ruin Left"},
-                                           RuinCase{"prankster.json", false, "Ruin Right"}),
-                         [](const auto& info) { return havoc_test::CaseName(info.param.file, info.param.left ? "left" : "right"); });
+INSTANTIATE_TEST_SUITE_P(
+    Variants, RuinThrow,
+    ::testing::Values(RuinCase{"character.json", true, "Ruin Left"}, RuinCase{"character.json", false, "Ruin Right"},
+                      RuinCase{"prankster.json", true, "Ruin Left"}, RuinCase{"prankster.json", false, "Ruin Right"}),
+    [](const auto& info) { return havoc_test::CaseName(info.param.file, info.param.left ? "left" : "right"); });
 
 TEST_F(CharacterContent, ThrowLeftWithoutItsBlowComesBackWhileRuinStaysSet) {
     // If nothing answers the blow, "Ruin" stays set and the throw repeats: the content relies on
@@ -270,15 +269,13 @@ TEST_P(LocomotionBlend, LevelsPoseOneClip) {
 }
 
 // Characters get AnimStat / 10; the player gets the input length plus its run mode.
-INSTANTIATE_TEST_SUITE_P(Levels, LocomotionBlend,
-                         ::testing::Values(LocoCase{"character.json", 0.0f, "Idle"},
-                                           LocoCase{"character.json", 0.5f, "Walk"},
-                                           LocoCase{"character.json", 1.0f, "Run"},
-                                           LocoCase{"prankster.json", 0.0f, "Idle"},
-                                           LocoCase{"prankster.json", 1.0f, "Walk"},
-                                           LocoCase{"prankster.json", 2.0f, "Run"},
-                                           LocoCase{"prankster.json", 2.41f, "Run"}),
-                         [](const auto& info) { return havoc_test::CaseName(info.param.file, "locomotion", info.param.locomotion); });
+INSTANTIATE_TEST_SUITE_P(
+    Levels, LocomotionBlend,
+    ::testing::Values(LocoCase{"character.json", 0.0f, "Idle"}, LocoCase{"character.json", 0.5f, "Walk"},
+                      LocoCase{"character.json", 1.0f, "Run"}, LocoCase{"prankster.json", 0.0f, "Idle"},
+                      LocoCase{"prankster.json", 1.0f, "Walk"}, LocoCase{"prankster.json", 2.0f, "Run"},
+                      LocoCase{"prankster.json", 2.41f, "Run"}),
+    [](const auto& info) { return havoc_test::CaseName(info.param.file, "locomotion", info.param.locomotion); });
 
 TEST_F(CharacterContent, SprayRigClipRunsAtTwoAndAHalf) {
     ClipPlayerLoad load = LoadClipTable(ContentPath("spray_rig.json"));

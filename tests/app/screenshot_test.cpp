@@ -129,7 +129,8 @@ TEST(Screenshot, TheFirstLevelShowsThePromptAndTheCharacters) {
         if (c.x < 0 || c.y < 0 || c.x >= 540 || c.y >= 960) continue;
         float best = 0;
         for (int dy = -6; dy <= 6; dy += 3)
-            for (int dx = -6; dx <= 6; dx += 3) best = std::max(best, Diff(At(img, int(c.x) + dx, int(c.y) + dy), At(img, int(c.x), int(c.y) + 60)));
+            for (int dx = -6; dx <= 6; dx += 3)
+                best = std::max(best, Diff(At(img, int(c.x) + dx, int(c.y) + dy), At(img, int(c.x), int(c.y) + 60)));
         seen += best > 0.25f;
     }
     EXPECT_GE(seen, 1);

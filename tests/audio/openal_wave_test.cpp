@@ -131,18 +131,18 @@ TEST_F(OpenAlWave, PausedSourceResumesAndThenEnds) {
     enum { Playing, Paused, Resumed } phase = Playing;
     double pausedAt = 0;
     bool playingAtResume = false;
-    Capture c = PlayThroughWaveWriter(
-        [](AudioDevice&, SourceId) {}, 3.0, [&](AudioDevice& d, SourceId s, double t) {
-            if (phase == Playing && t >= 0.05) {
-                d.SetPaused(true);
-                pausedAt = t;
-                phase = Paused;
-            } else if (phase == Paused && t - pausedAt >= 0.5) {
-                playingAtResume = d.IsPlaying(s);
-                d.SetPaused(false);
-                phase = Resumed;
-            }
-        });
+    Capture c = PlayThroughWaveWriter([](AudioDevice&, SourceId) {}, 3.0,
+                                      [&](AudioDevice& d, SourceId s, double t) {
+                                          if (phase == Playing && t >= 0.05) {
+                                              d.SetPaused(true);
+                                              pausedAt = t;
+                                              phase = Paused;
+                                          } else if (phase == Paused && t - pausedAt >= 0.5) {
+                                              playingAtResume = d.IsPlaying(s);
+                                              d.SetPaused(false);
+                                              phase = Resumed;
+                                          }
+                                      });
     EXPECT_EQ(phase, Resumed);
     EXPECT_TRUE(playingAtResume);
     EXPECT_TRUE(c.endedByItself);

@@ -59,9 +59,14 @@ TEST_P(AnimStatWrites, WritesTheLevelOverTenAsLocomotion) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, AnimStatWrites,
-                         ::testing::Values(LocomotionCase{AnimStat::Idle, 0.0f}, LocomotionCase{AnimStat::Walking, 0.5f},
+                         ::testing::Values(LocomotionCase{AnimStat::Idle, 0.0f},
+                                           LocomotionCase{AnimStat::Walking, 0.5f},
                                            LocomotionCase{AnimStat::Running, 1.0f}),
-                         [](const auto& info) { return havoc_test::CaseName(info.param.stat == AnimStat::Idle ? "idle" : info.param.stat == AnimStat::Walking ? "walking" : "running"); });
+                         [](const auto& info) {
+                             return havoc_test::CaseName(info.param.stat == AnimStat::Idle      ? "idle"
+                                                         : info.param.stat == AnimStat::Walking ? "walking"
+                                                                                                : "running");
+                         });
 
 TEST_F(CharacterBase, DestinationAppendsItsChildrenBehindTheEditorEntriesAndLeavesTheCharacter) {
     Json guard = gametest::CharacterJson(
@@ -103,9 +108,8 @@ TEST_F(CharacterBase, DestinationUnderAnObjectThatIsNoCharacterOnlyMoves) {
 }
 
 TEST_F(CharacterBase, TheFirstLegGoesToWaypointOneAndTheLoopWrapsToWaypointZero) {
-    Add(gametest::CharacterJson("People", {.name = "V",
-                                           .waypoints = {{0, 0, 0}, {3, 0, 0}, {3, 0, 3}},
-                                           .waitingTime = {0.1f, 0.1f}}));
+    Add(gametest::CharacterJson(
+        "People", {.name = "V", .waypoints = {{0, 0, 0}, {3, 0, 0}, {3, 0, 3}}, .waitingTime = {0.1f, 0.1f}}));
     Load();
     People* v = Visitor("V");
     std::vector<Vec3> legs = Legs(*v->gameObject().GetComponent<engine::NavMeshAgent>(), 12);
@@ -117,9 +121,8 @@ TEST_F(CharacterBase, TheFirstLegGoesToWaypointOneAndTheLoopWrapsToWaypointZero)
 }
 
 TEST_F(CharacterBase, TwoLegsStartedTogetherWalkOnlyOne) {
-    Add(gametest::CharacterJson("People", {.name = "V",
-                                           .waypoints = {{0, 0, 0}, {3, 0, 0}, {3, 0, 3}},
-                                           .waitingTime = {0.3f, 0.3f}}));
+    Add(gametest::CharacterJson(
+        "People", {.name = "V", .waypoints = {{0, 0, 0}, {3, 0, 0}, {3, 0, 3}}, .waitingTime = {0.3f, 0.3f}}));
     Load();
     w.Frames(1);  // the first frame starts one leg
     People* v = Visitor("V");
@@ -148,9 +151,8 @@ TEST_F(CharacterBase, AGuardsLegLeavesWatchingAloneAVisitorsLegClearsIt) {
 }
 
 TEST_F(CharacterBase, PausesAreDrawnBetweenTheShortestAndTheLongest) {
-    Add(gametest::CharacterJson("People", {.name = "V",
-                                           .waypoints = {{0, 0, 0}, {1, 0, 0}},
-                                           .waitingTime = {0.4f, 0.8f}}));
+    Add(gametest::CharacterJson("People",
+                                {.name = "V", .waypoints = {{0, 0, 0}, {1, 0, 0}}, .waitingTime = {0.4f, 0.8f}}));
     Load();
     People* v = Visitor("V");
     std::vector<double> pauses;
@@ -189,10 +191,9 @@ TEST_F(CharacterBase, ACharacterWithoutWaypointsStaysPutAndSaysSoOnce) {
 
 TEST_F(CharacterBase, AWaypointOffTheMeshIsReportedOnceAndTheLoopGoesOn) {
     // Waypoint 1 lies 2 m beyond the floor's edge: the visitor stops at the nearest point.
-    Add(gametest::CharacterJson("People", {.name = "V",
-                                           .position = {16, 0, 0},
-                                           .waypoints = {{0, 0, 0}, {6, 0, 0}},
-                                           .waitingTime = {0.1f, 0.1f}}));
+    Add(gametest::CharacterJson(
+        "People",
+        {.name = "V", .position = {16, 0, 0}, .waypoints = {{0, 0, 0}, {6, 0, 0}}, .waitingTime = {0.1f, 0.1f}}));
     Load();
     People* v = Visitor("V");
     int visitsHome = 0;
@@ -209,17 +210,15 @@ TEST_F(CharacterBase, AWaypointOffTheMeshIsReportedOnceAndTheLoopGoesOn) {
 
 TEST_F(CharacterBase, AWaypointInAWalledOffRoomIsReportedOnceAndNothingSpins) {
     // A closed room: its floor is walkable but cannot be reached from outside.
-    for (auto [name, pos, size] : {std::tuple{"N", Vec3{-10, 1, -6}, Vec3{6, 2, 0.5f}},
-                                   std::tuple{"S", Vec3{-10, 1, -12}, Vec3{6, 2, 0.5f}},
-                                   std::tuple{"E", Vec3{-7, 1, -9}, Vec3{0.5f, 2, 6}},
-                                   std::tuple{"W", Vec3{-13, 1, -9}, Vec3{0.5f, 2, 6}}})
+    for (auto [name, pos, size] :
+         {std::tuple{"N", Vec3{-10, 1, -6}, Vec3{6, 2, 0.5f}}, std::tuple{"S", Vec3{-10, 1, -12}, Vec3{6, 2, 0.5f}},
+          std::tuple{"E", Vec3{-7, 1, -9}, Vec3{0.5f, 2, 6}}, std::tuple{"W", Vec3{-13, 1, -9}, Vec3{0.5f, 2, 6}}})
         Add({{"name", std::string("Wall") + name},
              {"position", {pos.x, pos.y, pos.z}},
              {"components", Json::array({{{"type", "BoxCollider"}, {"size", {size.x, size.y, size.z}}}})}});
-    Add(gametest::CharacterJson("People", {.name = "V",
-                                           .position = {-10, 0, 0},
-                                           .waypoints = {{0, 0, 0}, {0, 0, -9}},
-                                           .waitingTime = {0.2f, 0.2f}}));
+    Add(gametest::CharacterJson(
+        "People",
+        {.name = "V", .position = {-10, 0, 0}, .waypoints = {{0, 0, 0}, {0, 0, -9}}, .waitingTime = {0.2f, 0.2f}}));
     Load();
     People* v = Visitor("V");
     bool inside = false;

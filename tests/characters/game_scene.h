@@ -67,11 +67,11 @@ inline Json CharacterJson(const std::string& type, const CharacterSpec& s) {
     if (type == "Guard") self["hitDistance"] = s.hitDistance;
     return {{"name", s.name},
             {"position", s.position},
-            {"components", Json::array({{{"type", "NavMeshAgent"}, {"speed", s.speed}},
-                                        {{"type", "Animator"}, {"controller", "character"}},
-                                        {{"type", "CapsuleCollider"}, {"radius", 0.3}, {"height", 1.8},
-                                         {"center", {0, 0.9, 0}}},
-                                        self})},
+            {"components",
+             Json::array({{{"type", "NavMeshAgent"}, {"speed", s.speed}},
+                          {{"type", "Animator"}, {"controller", "character"}},
+                          {{"type", "CapsuleCollider"}, {"radius", 0.3}, {"height", 1.8}, {"center", {0, 0.9, 0}}},
+                          self})},
             {"children", children}};
 }
 
@@ -104,7 +104,9 @@ protected:
     }
     void TearDown() override { engine::input::ClearScriptedAxes(); }
 
-    void Load() { ASSERT_TRUE(w.LoadText(scene.dump())) << (w->LastLoadErrors().empty() ? "" : w->LastLoadErrors()[0]); }
+    void Load() {
+        ASSERT_TRUE(w.LoadText(scene.dump())) << (w->LastLoadErrors().empty() ? "" : w->LastLoadErrors()[0]);
+    }
     void Add(Json object) { LevelObjects(scene).push_back(std::move(object)); }
 
     GameManager& gm() { return *GameManager::Instance(); }

@@ -33,7 +33,8 @@ protected:
 };
 
 TEST_F(Guards, APatrollingGuardWalksItsLoopAndRegistersItself) {
-    Add(gametest::CharacterJson("Guard", {.name = "G", .waypoints = {{0, 0, 0}, {4, 0, 0}}, .waitingTime = {0.2f, 0.2f}}));
+    Add(gametest::CharacterJson("Guard",
+                                {.name = "G", .waypoints = {{0, 0, 0}, {4, 0, 0}}, .waitingTime = {0.2f, 0.2f}}));
     Load();
     Guard* g = GuardAt("G");
     w.Frames(1);
@@ -53,7 +54,8 @@ TEST_F(Guards, APatrollingGuardWalksItsLoopAndRegistersItself) {
 }
 
 TEST_F(Guards, AGuardWithOneWaypointStandsButIsAlertedChasesAndCatches) {
-    Add(gametest::CharacterJson("Guard", {.name = "G", .position = {0, 0, 0}, .waypoints = {{3, 0, 0}}, .hitDistance = 1}));
+    Add(gametest::CharacterJson("Guard",
+                                {.name = "G", .position = {0, 0, 0}, .waypoints = {{3, 0, 0}}, .hitDistance = 1}));
     Load();
     Guard* g = GuardAt("G");
     w.Seconds(2);
@@ -72,10 +74,12 @@ TEST_F(Guards, AGuardWithOneWaypointStandsButIsAlertedChasesAndCatches) {
 }
 
 TEST_F(Guards, APatrollingGuardStartsNoNewLegWithItsAgentOffOrOnceThePlayerIsCaught) {
-    Add(gametest::CharacterJson("Guard", {.name = "Off", .position = {-6, 0, 0}, .waypoints = {{0, 0, 0}, {2, 0, 0}},
-                                          .waitingTime = {0.1f, 0.1f}}));
-    Add(gametest::CharacterJson("Guard", {.name = "Late", .position = {6, 0, 0}, .waypoints = {{0, 0, 0}, {2, 0, 0}},
-                                          .waitingTime = {0.1f, 0.1f}}));
+    Add(gametest::CharacterJson(
+        "Guard",
+        {.name = "Off", .position = {-6, 0, 0}, .waypoints = {{0, 0, 0}, {2, 0, 0}}, .waitingTime = {0.1f, 0.1f}}));
+    Add(gametest::CharacterJson(
+        "Guard",
+        {.name = "Late", .position = {6, 0, 0}, .waypoints = {{0, 0, 0}, {2, 0, 0}}, .waitingTime = {0.1f, 0.1f}}));
     Load();
     Guard* off = GuardAt("Off");
     Guard* late = GuardAt("Late");
@@ -226,7 +230,8 @@ TEST_F(Guards, TheCatchFlashesAndSlowsAMomentButTheBeatingKeepsItsGameTime) {
         }
     }
     EXPECT_EQ(squashes, 5) << "a squash for each punch: at 0, 0.4, 0.8, 1.2 and 1.6 s";
-    EXPECT_NEAR(fullSpeedReal, 0.5, 2 * havoc_test::TestWorld::kFrame) << "slow for 0.3 s, back over 0.2 s of real time";
+    EXPECT_NEAR(fullSpeedReal, 0.5, 2 * havoc_test::TestWorld::kFrame)
+        << "slow for 0.3 s, back over 0.2 s of real time";
     EXPECT_EQ(w->time().timeScale, 1.0f);
     EXPECT_EQ(flash->Current().a, 0.0f) << "the flash is gone";
     EXPECT_NEAR(gameOverAt, 2.0, 1.5 * havoc_test::TestWorld::kFrame) << "the beating lasts 2 s of game time";

@@ -62,10 +62,8 @@ TEST_F(Visitors, WatchingPosesAreAlwaysOneToFiveAndAllAppear) {
 }
 
 TEST_F(Visitors, OnArrivalAVisitorTurnsToTheWaypointsHeadingAndWatches) {
-    Add(gametest::CharacterJson("People", {.name = "V",
-                                           .waypoints = {{0, 0, 0}, {4, 0, 0}},
-                                           .headings = {0, 200},
-                                           .waitingTime = {3, 3}}));
+    Add(gametest::CharacterJson(
+        "People", {.name = "V", .waypoints = {{0, 0, 0}, {4, 0, 0}}, .headings = {0, 200}, .waitingTime = {3, 3}}));
     Load();
     People* v = VisitorAt("V");
     ASSERT_TRUE(StepUntil([&] { return Access::Walking(*v); }, 4));
@@ -79,10 +77,8 @@ TEST_F(Visitors, OnArrivalAVisitorTurnsToTheWaypointsHeadingAndWatches) {
 }
 
 TEST_F(Visitors, OnRunHostedByThePlayerOutlivesTheVisitorsOwnStop) {
-    Add(gametest::CharacterJson("People", {.name = "V",
-                                           .waypoints = {{0, 0, 0}, {4, 0, 0}},
-                                           .waitingTime = {10, 10},
-                                           .emojis = 4}));
+    Add(gametest::CharacterJson(
+        "People", {.name = "V", .waypoints = {{0, 0, 0}, {4, 0, 0}}, .waitingTime = {10, 10}, .emojis = 4}));
     Load();
     w.Frames(1);
     People* v = VisitorAt("V");
@@ -104,9 +100,7 @@ TEST_F(Visitors, OnRunHostedByThePlayerOutlivesTheVisitorsOwnStop) {
 }
 
 TEST_F(Visitors, DisturbedWhileWatchingItLeavesAfterOneSecondWithoutTheRestOfItsPause) {
-    Add(gametest::CharacterJson("People", {.name = "V",
-                                           .waypoints = {{0, 0, 0}, {4, 0, 0}},
-                                           .waitingTime = {20, 20}}));
+    Add(gametest::CharacterJson("People", {.name = "V", .waypoints = {{0, 0, 0}, {4, 0, 0}}, .waitingTime = {20, 20}}));
     Load();
     w.Seconds(1);
     People* v = VisitorAt("V");
@@ -121,9 +115,8 @@ TEST_F(Visitors, DisturbedWhileWatchingItLeavesAfterOneSecondWithoutTheRestOfIts
 }
 
 TEST_F(Visitors, DisturbedWhileWalkingItKeepsOnForOneSecondThenHeadsForTheWaypointAfter) {
-    Add(gametest::CharacterJson("People", {.name = "V",
-                                           .waypoints = {{0, 0, 0}, {0, 0, 15}, {6, 0, 0}},
-                                           .waitingTime = {0.1f, 0.1f}}));
+    Add(gametest::CharacterJson(
+        "People", {.name = "V", .waypoints = {{0, 0, 0}, {0, 0, 15}, {6, 0, 0}}, .waitingTime = {0.1f, 0.1f}}));
     Load();
     People* v = VisitorAt("V");
     ASSERT_TRUE(StepUntil([&] { return Access::Walking(*v); }, 2));
@@ -152,10 +145,8 @@ TEST_F(Visitors, AVisitorIsNotStartledTwiceWithinItsReaction) {
 }
 
 TEST_F(Visitors, WithOneWaypointAVisitorKeepsWalkingBackToIt) {
-    Add(gametest::CharacterJson("People", {.name = "V",
-                                           .position = {0, 0, 0},
-                                           .waypoints = {{3, 0, 0}},
-                                           .waitingTime = {0.2f, 0.2f}}));
+    Add(gametest::CharacterJson(
+        "People", {.name = "V", .position = {0, 0, 0}, .waypoints = {{3, 0, 0}}, .waitingTime = {0.2f, 0.2f}}));
     Load();
     People* v = VisitorAt("V");
     ASSERT_TRUE(StepUntil([&] { return Access::Walking(*v); }, 1));

@@ -91,15 +91,18 @@ INSTANTIATE_TEST_SUITE_P(
     Table, BadCommandLine,
     ::testing::Values(
         BadLine{"InputIsAFolder",
-                [](Cli& t) { return std::vector<std::string>{"--headless", "--input", t.Folder()}; },
+                [](Cli& t) {
+                    return std::vector<std::string>{"--headless", "--input", t.Folder()};
+                },
                 2, "is a folder; it takes an input timeline file"},
         BadLine{"ScreenshotWithHeadless",
-                [](Cli& t) { return std::vector<std::string>{"--headless", "--screenshot", t.Path("shot.png")}; }, 2,
-                "--screenshot draws the game in a window; it cannot be used with --headless"},
+                [](Cli& t) {
+                    return std::vector<std::string>{"--headless", "--screenshot", t.Path("shot.png")};
+                },
+                2, "--screenshot draws the game in a window; it cannot be used with --headless"},
         BadLine{"ReportIsAFolder",
                 [](Cli& t) {
-                    return std::vector<std::string>{"--headless", "--autoplay", "win", "--report",
-                                                    t.Folder()};
+                    return std::vector<std::string>{"--headless", "--autoplay", "win", "--report", t.Folder()};
                 },
                 2, "--report"},
         BadLine{"DataDirIsAFile",
@@ -109,8 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
                 1, "is a file, not a folder"},
         BadLine{"DataDirInsideAFile",
                 [](Cli& t) {
-                    return std::vector<std::string>{"--headless", "--data-dir",
-                                                    t.File() + "/saves"};
+                    return std::vector<std::string>{"--headless", "--data-dir", t.File() + "/saves"};
                 },
                 1, "is a file, not a folder"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -178,27 +180,36 @@ std::string OnFullTmpfs(const std::string& dir, const std::string& file) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, UnwritableOutput,
-    ::testing::Values(
-        Output{"ReportToDevFull", "--report", [](const std::string&) { return std::string("/dev/full"); }, {},
-               "could not write the report file /dev/full completely: disk full (0 of 2 lines written)"},
-        Output{"RecordToDevFull", "--record", [](const std::string&) { return std::string("/dev/full"); }, {},
-               "could not write the input timeline /dev/full completely: disk full"},
-        Output{"ReportOnAFullDisk", "--report",
-               [](const std::string& dir) { return OnFullTmpfs(dir, "report.jsonl"); }, {},
-               "report.jsonl completely: disk full (0 of 2 lines written)"},
-        Output{"RecordOnAFullDisk", "--record",
-               [](const std::string& dir) { return OnFullTmpfs(dir, "play.json"); }, {},
-               "play.json completely: disk full"},
-        // One line fits under the limit, the second does not: the first is kept whole.
-        Output{"ReportBeyondTheFileSizeLimit", "--report",
-               [](const std::string& dir) { return dir + "/report.jsonl"; },
-               [] {
-                   rlimit lim{};
-                   getrlimit(RLIMIT_FSIZE, &lim);
-                   lim.rlim_cur = 250;
-                   setrlimit(RLIMIT_FSIZE, &lim);
-               },
-               "completely: file size limit reached (1 of 2 lines written)"}),
+    ::testing::Values(Output{"ReportToDevFull",
+                             "--report",
+                             [](const std::string&) { return std::string("/dev/full"); },
+                             {},
+                             "could not write the report file /dev/full completely: disk full (0 of 2 lines written)"},
+                      Output{"RecordToDevFull",
+                             "--record",
+                             [](const std::string&) { return std::string("/dev/full"); },
+                             {},
+                             "could not write the input timeline /dev/full completely: disk full"},
+                      Output{"ReportOnAFullDisk",
+                             "--report",
+                             [](const std::string& dir) { return OnFullTmpfs(dir, "report.jsonl"); },
+                             {},
+                             "report.jsonl completely: disk full (0 of 2 lines written)"},
+                      Output{"RecordOnAFullDisk",
+                             "--record",
+                             [](const std::string& dir) { return OnFullTmpfs(dir, "play.json"); },
+                             {},
+                             "play.json completely: disk full"},
+                      // One line fits under the limit, the second does not: the first is kept whole.
+                      Output{"ReportBeyondTheFileSizeLimit", "--report",
+                             [](const std::string& dir) { return dir + "/report.jsonl"; },
+                             [] {
+                                 rlimit lim{};
+                                 getrlimit(RLIMIT_FSIZE, &lim);
+                                 lim.rlim_cur = 250;
+                                 setrlimit(RLIMIT_FSIZE, &lim);
+                             },
+                             "completely: file size limit reached (1 of 2 lines written)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- Data dirs that can be read but not written: the game reads them, plays on, says so once ---
@@ -266,46 +277,45 @@ bool OnTmpfs(const std::string& data, std::string& why) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, UnwritableDataDir,
-    ::testing::Values(
-        Unwritable{"ReadOnlyFileSystem", "read-only file system",
-                   [](const std::string& data, std::string& why) {
-                       if (!OnTmpfs(data, why)) return false;
-                       SaveProgress(data, 4, 5);
-                       return havoc_test::RemountReadOnly(data, why);
-                   },
-                   nullptr},
-        Unwritable{"FolderWithoutWritePermission", "permission denied",
-                   [](const std::string& data, std::string& why) {
-                       SaveProgress(data, 4, 5);
-                       // The report folder and the temp dir must stay usable for the player.
-                       const std::string top = fs::path(data).parent_path().string();
-                       chmod(top.c_str(), 0755);
-                       havoc_test::GiveTree(top + "/out", havoc_test::kNobody, havoc_test::kNobody);
-                       havoc_test::GiveTree(data, havoc_test::kNobody, havoc_test::kNobody);
-                       chmod(data.c_str(), 0500);
-                       return havoc_test::BecomeUser(havoc_test::kNobody, why);
-                   },
-                   nullptr},
-        Unwritable{"FullDisk", "disk full",
-                   [](const std::string& data, std::string& why) {
-                       if (!OnTmpfs(data, why)) return false;
-                       SaveProgress(data, 4, 5);
-                       havoc_test::FillDisk(data);
-                       return true;
-                   },
-                   nullptr},
-        // Without SIGXFSZ ignored, the limit would kill the game at its first write past it.
-        Unwritable{"FileSizeLimit", "file size limit reached",
-                   [](const std::string& data, std::string&) {
-                       SaveProgress(data, 4, 5);
-                       return true;
-                   },
-                   [] {
-                       rlimit lim{};
-                       getrlimit(RLIMIT_FSIZE, &lim);
-                       lim.rlim_cur = 4096;
-                       setrlimit(RLIMIT_FSIZE, &lim);
-                   }}),
+    ::testing::Values(Unwritable{"ReadOnlyFileSystem", "read-only file system",
+                                 [](const std::string& data, std::string& why) {
+                                     if (!OnTmpfs(data, why)) return false;
+                                     SaveProgress(data, 4, 5);
+                                     return havoc_test::RemountReadOnly(data, why);
+                                 },
+                                 nullptr},
+                      Unwritable{"FolderWithoutWritePermission", "permission denied",
+                                 [](const std::string& data, std::string& why) {
+                                     SaveProgress(data, 4, 5);
+                                     // The report folder and the temp dir must stay usable for the player.
+                                     const std::string top = fs::path(data).parent_path().string();
+                                     chmod(top.c_str(), 0755);
+                                     havoc_test::GiveTree(top + "/out", havoc_test::kNobody, havoc_test::kNobody);
+                                     havoc_test::GiveTree(data, havoc_test::kNobody, havoc_test::kNobody);
+                                     chmod(data.c_str(), 0500);
+                                     return havoc_test::BecomeUser(havoc_test::kNobody, why);
+                                 },
+                                 nullptr},
+                      Unwritable{"FullDisk", "disk full",
+                                 [](const std::string& data, std::string& why) {
+                                     if (!OnTmpfs(data, why)) return false;
+                                     SaveProgress(data, 4, 5);
+                                     havoc_test::FillDisk(data);
+                                     return true;
+                                 },
+                                 nullptr},
+                      // Without SIGXFSZ ignored, the limit would kill the game at its first write past it.
+                      Unwritable{"FileSizeLimit", "file size limit reached",
+                                 [](const std::string& data, std::string&) {
+                                     SaveProgress(data, 4, 5);
+                                     return true;
+                                 },
+                                 [] {
+                                     rlimit lim{};
+                                     getrlimit(RLIMIT_FSIZE, &lim);
+                                     lim.rlim_cur = 4096;
+                                     setrlimit(RLIMIT_FSIZE, &lim);
+                                 }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- One game per data dir -------------------------------------------------------------------

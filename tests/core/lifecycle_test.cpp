@@ -58,7 +58,7 @@ TEST_F(Lifecycle, QuitIsDueToEveryComponentThatWasCreated) {
     for (const std::string& line : Journal())
         if (line.ends_with(".OnApplicationQuit")) quit.push_back(line);
     EXPECT_EQ(quit, (std::vector<std::string>{"running.OnApplicationQuit", "justCreated.OnApplicationQuit",
-                                             "disabled.OnApplicationQuit"}));
+                                              "disabled.OnApplicationQuit"}));
     Journal().clear();
     w->Quit();
     EXPECT_TRUE(Journal().empty()) << "once";
@@ -144,7 +144,8 @@ TEST_F(Lifecycle, TimedCallsFireOnceAfterTheirDelayAndDieWithTheirOwner) {
     w->CallLater(0.5f, [&] { ++fired; });
     w->Invoke(*r, "Ping", 0.25f);
     GameObject* b = w->CreateObject("B");
-    w->CallLater(0.3f, [&] { fired += 100; }, b);
+    w->CallLater(
+        0.3f, [&] { fired += 100; }, b);
     w.Seconds(0.2);
     EXPECT_EQ(r->calls, 0);
     w->Destroy(b);

@@ -23,7 +23,8 @@ TEST_F(SceneFiles, BuildsObjectsFieldsAndReferences) {
          "otherTransform": {"ref": "./Kid"}, "peers": [{"ref": "/B"}, null]}],
        "children": [{"name": "Kid"}]},
       {"name": "B", "components": [{"type": "Recorder", "label": "b"}], "children": [{"name": "Inner"}]}
-    ]})")) << w->LastLoadErrors()[0];
+    ]})"))
+        << w->LastLoadErrors()[0];
     auto* a = w->Find("A")->GetComponent<Recorder>();
     ASSERT_NE(a, nullptr);
     EXPECT_FLOAT_EQ(a->speed, 2.5f);
@@ -93,12 +94,16 @@ INSTANTIATE_TEST_SUITE_P(
         BadScene{"nested_past_the_limit", DeepScene(), "/objects/0/0/0/0", "nested deeper than 64 levels"},
         BadScene{"float_beyond_range", R"({"objects": [{"components": [{"type": "Recorder", "speed": 1e300}]}]})",
                  "/objects/0/components/0/speed", "within the float range"},
-        BadScene{"scale_beyond_range", R"({"objects": [{"scale": -1e39}]})", "/objects/0/scale", "within the float range"},
-        BadScene{"int_beyond_32_bits", R"({"objects": [{"components": [{"type": "Recorder", "numbers": [4294967297]}]}]})",
+        BadScene{"scale_beyond_range", R"({"objects": [{"scale": -1e39}]})", "/objects/0/scale",
+                 "within the float range"},
+        BadScene{"int_beyond_32_bits",
+                 R"({"objects": [{"components": [{"type": "Recorder", "numbers": [4294967297]}]}]})",
                  "/objects/0/components/0/numbers/0", "out of 32-bit range"},
-        BadScene{"unsigned_past_int64", R"({"objects": [{"components": [{"type": "Recorder", "numbers": [18446744073709551611]}]}]})",
+        BadScene{"unsigned_past_int64",
+                 R"({"objects": [{"components": [{"type": "Recorder", "numbers": [18446744073709551611]}]}]})",
                  "/objects/0/components/0/numbers/0", "out of 32-bit range"},
-        BadScene{"layer_past_32_bits", R"({"objects": [{"layer": 4294967299}]})", "/objects/0/layer", "layer number 0 to 31"},
+        BadScene{"layer_past_32_bits", R"({"objects": [{"layer": 4294967299}]})", "/objects/0/layer",
+                 "layer number 0 to 31"},
         BadScene{"null_type", R"({"objects": [{"components": [{"type": null}]}]})", "/objects/0/components/0",
                  "a component object with a \"type\""}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -107,7 +112,8 @@ TEST_F(SceneFiles, TemplatesInstantiateWithOverridesAndCopiesAreIndependent) {
     ASSERT_TRUE(w.LoadText(R"({"objects": [
       {"template": "thing", "name": "T1", "position": [5, 0, 0], "overrides": {"Recorder": {"speed": 9}}},
       {"name": "Spawner", "components": [{"type": "Recorder", "label": "s", "other": {"template": "thing"}}]}
-    ]})")) << w->LastLoadErrors()[0];
+    ]})"))
+        << w->LastLoadErrors()[0];
     GameObject* t1 = w->Find("T1");
     ASSERT_NE(t1, nullptr);
     EXPECT_FLOAT_EQ(t1->GetComponent<Recorder>()->speed, 9);

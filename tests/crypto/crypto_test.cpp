@@ -108,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadBase64{"Zm9v\n", "line break"}, BadBase64{"Zm 9", "space"}, BadBase64{"Zm9!", "symbol"},
                       BadBase64{"Zm-_", "URL-safe alphabet"}, BadBase64{"\xffm9v", "non-ASCII byte"},
                       BadBase64{std::string("Zm\0v", 4), "embedded NUL"}),
-                         [](const auto& info) { return havoc_test::CaseName(info.param.why); });
+    [](const auto& info) { return havoc_test::CaseName(info.param.why); });
 
 TEST(Hex, RoundTripsAndRejectsBadText) {
     EXPECT_EQ(crypto::EncodeHex(Bytes{0x00, 0xAB, 0xFF}), "00abff");
@@ -212,16 +212,21 @@ TEST_P(Pbkdf2Vectors, MatchesKnownOutput) {
 INSTANTIATE_TEST_SUITE_P(
     Sha256, Pbkdf2Vectors,
     ::testing::Values(
-        Pbkdf2Case{"passwd", "73616c74", 1, 64,
-                   "55ac046e56e3089fec1691c22544b605f94185216dde0465e68b9d57c20dacbc49ca9cccf179b645991664b39d77ef317c71b"
-                   "845b1e30bd509112041d3a19783"},
-        Pbkdf2Case{"Passwd", "4e61436c", 80000, 64,
-                   "a974d855c239668364708d88fb526b41595b4e4222f38a265ea2fdbeaff65901ad6b189ace671e7d1b82de8d1e03c6662491d"
-                   "93c9dd2965d410e03565713bc92"},
+        Pbkdf2Case{
+            "passwd", "73616c74", 1, 64,
+            "55ac046e56e3089fec1691c22544b605f94185216dde0465e68b9d57c20dacbc49ca9cccf179b645991664b39d77ef317c71b"
+            "845b1e30bd509112041d3a19783"},
+        Pbkdf2Case{
+            "Passwd", "4e61436c", 80000, 64,
+            "a974d855c239668364708d88fb526b41595b4e4222f38a265ea2fdbeaff65901ad6b189ace671e7d1b82de8d1e03c6662491d"
+            "93c9dd2965d410e03565713bc92"},
         Pbkdf2Case{"correct horse", "00ff10", 1000, 32,
                    "58dd6d16b72c6abad1166cf71e462d97a039394abddb7882146462de7f083cc1"},
         Pbkdf2Case{"", "", 1, 16, "f7ce0b653d2d72a4108cf5abe912ffdd"}),
-                         [](const auto& info) { return havoc_test::CaseName(info.param.password, "salt", info.param.saltHex, info.param.iterations, "rounds", info.param.length, "bytes"); });
+    [](const auto& info) {
+        return havoc_test::CaseName(info.param.password, "salt", info.param.saltHex, info.param.iterations, "rounds",
+                                    info.param.length, "bytes");
+    });
 
 TEST(Pbkdf2, RejectsBadParameters) {
     EXPECT_FALSE(crypto::DerivePbkdf2Sha256("pw", Hex("00"), 0, 32).Ok());

@@ -95,13 +95,16 @@ TEST_F(ExitMarkerTest, AnExitOutOfViewGetsAnArrowAtTheScreenEdgePointingToIt) {
     struct Spot {
         Vec3 player;
         const char* where;
-    } spots[] = {{{25, 0, -25}, "far right and behind"}, {{-25, 0, -20}, "far left"}, {{5, 0, 25}, "beyond the exit, behind the camera"}};
+    } spots[] = {{{25, 0, -25}, "far right and behind"},
+                 {{-25, 0, -20}, "far left"},
+                 {{5, 0, 25}, "beyond the exit, behind the camera"}};
     for (const Spot& s : spots) {
         Teleport(s.player);
         w->Seconds(0.3);  // the camera follows
         bool ahead = true;
         Vec2 at = ExitOnScreen(&ahead);
-        ASSERT_TRUE(!ahead || at.x < 0 || at.x > 1 || at.y < 0 || at.y > 1) << s.where << ": the exit should be out of view";
+        ASSERT_TRUE(!ahead || at.x < 0 || at.x > 1 || at.y < 0 || at.y > 1)
+            << s.where << ": the exit should be out of view";
         ASSERT_TRUE(arrow->activeSelf()) << s.where;
         auto* rt = arrow->GetComponent<engine::RectTransform>();
         Vec2 p = rt->anchoredPosition();
@@ -114,7 +117,8 @@ TEST_F(ExitMarkerTest, AnExitOutOfViewGetsAnArrowAtTheScreenEdgePointingToIt) {
         Vec2 d{(at.x - 0.5f) * 1080, (0.5f - at.y) * 1920};
         float want = std::atan2(d.y, d.x) * engine::kRad2Deg;
         float got = arrow->transform().localEulerAngles().z;
-        EXPECT_LT(std::fabs(engine::DeltaAngle(got, want)), 1.0f) << s.where << ": arrow at " << got << ", exit at " << want;
+        EXPECT_LT(std::fabs(engine::DeltaAngle(got, want)), 1.0f)
+            << s.where << ": arrow at " << got << ", exit at " << want;
         EXPECT_LT(std::fabs(engine::DeltaAngle(std::atan2(p.y, p.x) * engine::kRad2Deg, want)), 1.0f) << s.where;
     }
     // Back in view: the arrow goes.
@@ -166,7 +170,8 @@ TEST(ShippedExits, AreMarkedAndTheirWaitingSpotIsNeverDrawn) {
         auto* marker = lift->gameObject().GetComponent<ExitMarker>();
         ASSERT_NE(marker, nullptr) << path;
         ASSERT_TRUE(marker->glow) << path;
-        EXPECT_FALSE(marker->glow->GetComponentsInChildren<engine::Renderer>(true).empty()) << path << ": a visible glow";
+        EXPECT_FALSE(marker->glow->GetComponentsInChildren<engine::Renderer>(true).empty())
+            << path << ": a visible glow";
         ASSERT_TRUE(marker->edgeArrow) << path;
         EXPECT_EQ(marker->edgeArrow->Path(), "Canvas/InGame/ExitArrow") << path;
     }

@@ -130,7 +130,8 @@ TEST_F(LiftTest, TheGetawayCarBacksUpAndDrivesOffAfterTheHop) {
     Teleport(start);
     Watch watch;
     watch.Add("enter", [&] { return lift->isPlayerEnter; });
-    watch.Add("seated", [&] { return lift->isPlayerEnter && engine::Distance(player->transform().position(), seat) < 1e-3f; });
+    watch.Add("seated",
+              [&] { return lift->isPlayerEnter && engine::Distance(player->transform().position(), seat) < 1e-3f; });
     watch.Add("smoke", [&] { return smoke[0]->playCount() == 1 && smoke[1]->playCount() == 1; });
     watch.Add("laugh", [&] { return laugh->playCount() > laughsBefore; });
     watch.Add("backing", [&] { return car.transform().localPosition().z < z0 - 0.01f; });
@@ -205,7 +206,8 @@ TEST_F(LiftTest, OnlyThePlayerEntersTheOpenExit) {
 TEST_F(LiftTest, ACarWithoutSeatIsNamedOnceAndStillLeaves) {
     engine::LogCapture log;
     std::string car = CarExit();
-    car.replace(car.find(R"("player": {"ref": "./Seat"}, )"), std::string(R"("player": {"ref": "./Seat"}, )").size(), "");
+    car.replace(car.find(R"("player": {"ref": "./Seat"}, )"), std::string(R"("player": {"ref": "./Seat"}, )").size(),
+                "");
     LoadExit(car);
     RaiseAlarm();
     Teleport({0, 0, 9});

@@ -71,7 +71,9 @@ TEST_F(MainCameraTest, TheTutorialRevealShowsTheExitAndHandsOverAfter2_45s) {
     Get<Painting>("/Levels/Level0/P1")->SpawnSplash();
     engine::input::SetScriptedAxes(1, 0);
     Watch watch;
-    watch.Add("top", [&] { return std::fabs(camera->position().y - 8) < 1e-3f && std::fabs(camera->position().z - 10) < 1e-3f; });
+    watch.Add("top", [&] {
+        return std::fabs(camera->position().y - 8) < 1e-3f && std::fabs(camera->position().z - 10) < 1e-3f;
+    });
     watch.Add("open", [&] { return box->isTrigger; });
     watch.Add("back", [&] {
         return watch.At("top") >= 0 && std::fabs(camera->position().y - pos.y) < 1e-3f &&
@@ -92,9 +94,8 @@ TEST_F(MainCameraTest, TheTutorialRevealShowsTheExitAndHandsOverAfter2_45s) {
     const engine::Quat towardExit = engine::Quat::LookRotation(gm->_Lift->transform().position() - pos);
     ASSERT_GT(engine::Angle(camera->rotation(), towardExit), 5.0f) << "the case needs a turn toward the exit";
     watch.Add("facesExit", [&] { return engine::Angle(camera->rotation(), towardExit) < 0.01f; });
-    watch.Add("turnedAway", [&] {
-        return watch.At("facesExit") >= 0 && engine::Angle(camera->rotation(), towardExit) > 0.01f;
-    });
+    watch.Add("turnedAway",
+              [&] { return watch.At("facesExit") >= 0 && engine::Angle(camera->rotation(), towardExit) > 0.01f; });
     watch.Run(*w, 3.0);
     engine::input::ClearScriptedAxes();
 

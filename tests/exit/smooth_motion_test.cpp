@@ -69,8 +69,8 @@ Evenness Measure(const std::vector<Vec3>& at, double dt) {
     for (size_t i = 1; i < at.size(); ++i) speed.push_back(engine::Distance(at[i], at[i - 1]) / dt);
     for (double s : speed) e.meanSpeed += s / double(speed.size());
     for (size_t i = 1; i < speed.size(); ++i)
-        e.worstChange = std::max(e.worstChange, std::fabs(speed[i] - speed[i - 1]) /
-                                                    std::max({speed[i], speed[i - 1], 1e-9}));
+        e.worstChange =
+            std::max(e.worstChange, std::fabs(speed[i] - speed[i - 1]) / std::max({speed[i], speed[i - 1], 1e-9}));
     return e;
 }
 
@@ -91,7 +91,8 @@ TEST_P(SmoothMotion, TheCameraAndTheBodyAdvanceEvenlyAtEveryFrameRate) {
     EXPECT_LE(cam.worstChange, 0.10) << "camera speed on screen varies from frame to frame at " << hz << " Hz";
     EXPECT_LE(mesh.worstChange, 0.10) << "body speed on screen varies from frame to frame at " << hz << " Hz";
     // Game logic stays on the steps: the camera object itself sits at the last step's follow.
-    EXPECT_LT(engine::Distance(cameraObject->position(), player->transform().position() + MainCamera::Instance()->followOffset()),
+    EXPECT_LT(engine::Distance(cameraObject->position(),
+                               player->transform().position() + MainCamera::Instance()->followOffset()),
               walk * 0.02f + 1e-3f);
 }
 

@@ -76,8 +76,7 @@ std::string Integrity(const std::string& file) {
                 return 0;
             },
             &verdict, nullptr);
-    else
-        verdict = sqlite3_errmsg(db);
+    else verdict = sqlite3_errmsg(db);
     sqlite3_close(db);
     return verdict;
 }
@@ -150,9 +149,20 @@ std::vector<Progress> ReportedAttempts(const std::string& report, int* wins = nu
 }
 
 std::vector<std::string> GameArgs(const std::string& dataDir, const std::string& report, int attempts) {
-    return {havoc_test::HavocBinary(), "--headless",   "--autoplay", "win", "--attempts", std::to_string(attempts),
-            "--seed",                  "1",            "--max-seconds", "120", "--data-dir", dataDir,
-            "--report",                report};
+    return {havoc_test::HavocBinary(),
+            "--headless",
+            "--autoplay",
+            "win",
+            "--attempts",
+            std::to_string(attempts),
+            "--seed",
+            "1",
+            "--max-seconds",
+            "120",
+            "--data-dir",
+            dataDir,
+            "--report",
+            report};
 }
 
 // Under strace: LeakSanitizer cannot stop a process that is already traced, so a sanitizer build
@@ -275,8 +285,16 @@ TEST_P(FaultInjection, AtEveryWriteAndSyncTheProgressStaysWholeAndNeverGoesBack)
             const std::string data = dir + "/data";
             fs::create_directories(data);
             fs::copy(template_, data, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-            std::vector<std::string> args = {"strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=" + p.call, "-e",
-                                             "inject=" + p.call + ":" + fault.inject + ":when=" + std::to_string(p.nth)};
+            std::vector<std::string> args = {
+                "strace",
+                "-f",
+                "-qq",
+                "-o",
+                "/dev/null",
+                "-e",
+                "trace=" + p.call,
+                "-e",
+                "inject=" + p.call + ":" + fault.inject + ":when=" + std::to_string(p.nth)};
             auto game = GameArgs(data, dir + "/report.jsonl", kCampaignWins);
             args.insert(args.end(), game.begin(), game.end());
             auto run = havoc_test::RunProgram(args, dir, TracedChild);
@@ -289,7 +307,9 @@ TEST_P(FaultInjection, AtEveryWriteAndSyncTheProgressStaysWholeAndNeverGoesBack)
                 // A failed write is reported, and the game plays on.
                 EXPECT_EQ(run.code(), 0) << run.Describe();
                 EXPECT_EQ(wins, kCampaignWins) << run.Describe();
-                saidSo += havoc_test::CountLines(run.err, "cannot be saved") + havoc_test::CountLines(run.err, "cannot write") > 0;
+                saidSo += havoc_test::CountLines(run.err, "cannot be saved") +
+                              havoc_test::CountLines(run.err, "cannot write") >
+                          0;
             }
 
             auto stored = Stored(data);
@@ -319,10 +339,11 @@ TEST_P(FaultInjection, AtEveryWriteAndSyncTheProgressStaysWholeAndNeverGoesBack)
     std::ostringstream files, failed;
     for (auto& [file, n] : byFile) files << " " << file << ": " << n << ";";
     for (auto& b : broken) failed << "\n  broken at " << b;
-    std::printf("%s: tried %zu of the %zu write and sync calls into the data dir (%s ), %d killed, %d reported, "
-                "%zu broken%s\n",
-                (std::string(GetParam().campaign.name) + " " + fault.name).c_str(), tried.size(), points_.size(), files.str().c_str(), killed, saidSo, broken.size(),
-                failed.str().c_str());
+    std::printf(
+        "%s: tried %zu of the %zu write and sync calls into the data dir (%s ), %d killed, %d reported, "
+        "%zu broken%s\n",
+        (std::string(GetParam().campaign.name) + " " + fault.name).c_str(), tried.size(), points_.size(),
+        files.str().c_str(), killed, saidSo, broken.size(), failed.str().c_str());
     RecordProperty("points_tried", static_cast<int>(tried.size()));
     RecordProperty("points_found", static_cast<int>(points_.size()));
     RecordProperty("points_broken", static_cast<int>(broken.size()));
@@ -331,13 +352,14 @@ TEST_P(FaultInjection, AtEveryWriteAndSyncTheProgressStaysWholeAndNeverGoesBack)
 std::vector<Case> AllCases() {
     std::vector<Case> cases;
     for (Campaign c : {Campaign{"FreshInstall", std::nullopt}, Campaign{"ReturningPlayer", Progress{2, 3}}})
-        for (Fault f : {Fault{"KilledAtTheCall", "error=EIO:signal=SIGKILL", true}, Fault{"DiskFull", "error=ENOSPC", false},
-                        Fault{"IoError", "error=EIO", false}})
+        for (Fault f : {Fault{"KilledAtTheCall", "error=EIO:signal=SIGKILL", true},
+                        Fault{"DiskFull", "error=ENOSPC", false}, Fault{"IoError", "error=EIO", false}})
             cases.push_back({c, f});
     return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, FaultInjection, ::testing::ValuesIn(AllCases()),
-                         [](const auto& info) { return std::string(info.param.campaign.name) + info.param.fault.name; });
+INSTANTIATE_TEST_SUITE_P(Faults, FaultInjection, ::testing::ValuesIn(AllCases()), [](const auto& info) {
+    return std::string(info.param.campaign.name) + info.param.fault.name;
+});
 
 }  // namespace

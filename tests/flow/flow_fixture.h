@@ -11,14 +11,16 @@
 
 namespace flow_test {
 
-inline std::string LevelsScene(int levels, const std::string& extraObjects = "", const std::string& firstLevelChildren = "") {
+inline std::string LevelsScene(int levels, const std::string& extraObjects = "",
+                               const std::string& firstLevelChildren = "") {
     std::string s = R"({"objects": [
       {"name": "GameManager", "components": [{"type": "GameManager", "levels": {"ref": "/Levels"},
         "planeColor": "Floor", "thinWallColor": "ThinWall", "thickWallColor": "ThickWall"}]},
       {"name": "Levels", "children": [)";
     for (int i = 0; i < levels; ++i) {
         s += std::string(i ? "," : "") + R"({"name": "L)" + std::to_string(i) + R"(", "components": [
-          {"type": "LevelManager", "_LevelType": "Museum", "planeColor": [0.)" + std::to_string(i + 1) +
+          {"type": "LevelManager", "_LevelType": "Museum", "planeColor": [0.)" +
+             std::to_string(i + 1) +
              R"(, 0, 0, 1], "thinWallColor": [0, 0.5, 0, 1], "thickWallColor": [0, 0, 0.5, 1]}])";
         if (i == 0 && !firstLevelChildren.empty()) s += R"(, "children": [)" + firstLevelChildren + "]";
         s += "}";

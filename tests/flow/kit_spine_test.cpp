@@ -34,7 +34,6 @@ struct TestAsset {
 
 }  // namespace
 
-
 TEST(Singletons, ADuplicateDestroysItsWholeObjectAndTheFirstStays) {
     havoc_test::TestWorld w;
     GameObject* a = w->CreateObject("A");
@@ -88,8 +87,9 @@ TEST(Singletons, SettingsAssetsAreFoundOnceCreatedWhenMissingAndRefusedAfterQuit
     EXPECT_EQ(cap.Count(LogLevel::Info), 0);
     QUORIX::SingletonScriptable::NotifyQuitting();
     EXPECT_EQ(QUORIX::SingletonScriptableT<TestAsset>::Instance(), nullptr);
-    EXPECT_EQ(cap.Count(LogLevel::Warning, "[SingletonScriptable<QUORIX.Tests.TestAsset>] Instance will not be returned "
-                                           "because the application is quitting."),
+    EXPECT_EQ(cap.Count(LogLevel::Warning,
+                        "[SingletonScriptable<QUORIX.Tests.TestAsset>] Instance will not be returned "
+                        "because the application is quitting."),
               1);
     QUORIX::SingletonScriptable::ResetQuittingForTests();
 }
@@ -119,8 +119,9 @@ TEST_P(BadSettingsFiles, AreSkippedWithAWarningNamingTheFile) {
     EXPECT_EQ(a->value, 42);
     bool warned = false;
     for (auto& line : cap.Lines())
-        warned = warned || (line.level == LogLevel::Warning && line.text.find("settings/a_bad.json") != std::string::npos &&
-                            line.text.find(GetParam().warning) != std::string::npos);
+        warned =
+            warned || (line.level == LogLevel::Warning && line.text.find("settings/a_bad.json") != std::string::npos &&
+                       line.text.find(GetParam().warning) != std::string::npos);
     EXPECT_TRUE(warned);
     QUORIX::SingletonScriptableT<TestAsset>::ResetForTests();
 }

@@ -72,7 +72,7 @@ TEST(FontLoad, MalformedDataFailsCleanly) {
         {},
         {0, 1, 0, 0},
         std::vector<uint8_t>(4096, 0xAB),
-        std::vector<uint8_t>(real.begin(), real.begin() + 200),          // table directory cut short
+        std::vector<uint8_t>(real.begin(), real.begin() + 200),              // table directory cut short
         std::vector<uint8_t>(real.begin(), real.begin() + real.size() / 3),  // tables past the end
     };
     for (const auto& bytes : cases) {
@@ -119,9 +119,13 @@ TEST_F(FontTest, SharesAtlasesBetweenNearbySizesAndSurvivesBadUtf8) {
     const char bad[] = {'A', char(0xC3), char(0xFF), char(0xE2), char(0x82), 'B', char(0xF0), 0};
     TextLayout t = font.LayoutText(bad, 24);
     EXPECT_GE(t.quads.size(), 3u) << "letters kept, broken sequences drawn as a stand-in glyph";
-    EXPECT_EQ(font.LayoutText("caf\xc3\xa9 \xe2\x82\xac" "5", 24).quads.size(), 6u) << "Latin-1 and the euro sign";
+    EXPECT_EQ(font.LayoutText("caf\xc3\xa9 \xe2\x82\xac"
+                              "5",
+                              24)
+                  .quads.size(),
+              6u)
+        << "Latin-1 and the euro sign";
 }
-
 
 TEST_F(FontTest, AtlasTakesLatin1OnlyWhenATextNeedsIt) {
     const FontAtlas* a = font.AtlasFor(40);
@@ -174,9 +178,7 @@ TEST(FontShared, SamePathsShareOneFontAndAFailedLoadIsNotKept) {
     std::string missing = (std::filesystem::temp_directory_path() / "havoc-no-such-font.ttf").string();
     EXPECT_EQ(SharedFont({missing}, &error), nullptr);
     EXPECT_NE(error.find(missing), std::string::npos);
-    {
-        std::ofstream(missing, std::ios::binary) << std::string(ReadFileText(DefaultFontPaths()[0]));
-    }
+    { std::ofstream(missing, std::ios::binary) << std::string(ReadFileText(DefaultFontPaths()[0])); }
     std::shared_ptr<Font> later = SharedFont({missing});
     std::filesystem::remove(missing);
     EXPECT_TRUE(later && later->IsLoaded()) << "the failure was not cached";

@@ -127,7 +127,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadTimeline{"max_seconds_negative", R"("max_seconds": -5)", "/max_seconds"},
         BadTimeline{"autoplay_unknown", R"("autoplay": "draw")", "/autoplay"},
         BadTimeline{"frames_past_an_int", R"("frames": 1e300)", "/frames"},
-        BadTimeline{"axis_frame_past_an_int", R"("axes": [[1e300, 0, 0]])", "/axes/0: axes entries are not in frame order"},
+        BadTimeline{"axis_frame_past_an_int", R"("axes": [[1e300, 0, 0]])",
+                    "/axes/0: axes entries are not in frame order"},
         BadTimeline{"axis_beyond_the_stick", R"("axes": [[0, 1e30, 0]])", "/axes/0: an axis value"},
         BadTimeline{"tap_phase_a_number", R"("taps": [[1, 5, 0, 1, 2]])", "/taps/0: unknown pointer phase 5"},
         BadTimeline{"tap_position_text", R"("taps": [[1, "down", 0, "x", 2]])", "/taps/0: a tap needs"},
@@ -169,8 +170,7 @@ TEST(Attempts, ReportLinesCarryEveryFieldAndReadBack) {
     std::string line = r.ToJsonLine();
     auto j = nlohmann::json::parse(line);
     for (const char* key : {"level_index", "level_number", "level_type", "result", "money", "damage", "sim_seconds",
-                            "frames", "wall_ms", "player_path_m", "input", "seed",
-                            "play_seconds"})
+                            "frames", "wall_ms", "player_path_m", "input", "seed", "play_seconds"})
         EXPECT_TRUE(j.contains(key)) << key;
     EXPECT_EQ(j.size(), 13u);
     auto back = AttemptReport::FromJsonLine(line);
@@ -251,7 +251,8 @@ TEST(Tutorial, TheBotSeesTheExitRevealBeforeTheChase) {
             engine::Vec3 c = cam->transform().position();
             if (std::fabs(c.z - 10.0f) < 0.05f) highest = std::max(highest, c.y);
             if (engine::Distance(p->transform().position(), frozenAt) > 0.01f && p->_AnimStat == 0) moved = true;
-            if (spotShownAt < 0 && gm->_Lift && gm->_Lift->exitSpot && gm->_Lift->exitSpot->activeSelf()) spotShownAt = t;
+            if (spotShownAt < 0 && gm->_Lift && gm->_Lift->exitSpot && gm->_Lift->exitSpot->activeSelf())
+                spotShownAt = t;
             if (p->_AnimStat == 1) {
                 chaseAt = t;
                 EXPECT_FALSE(gm->isTutorial);

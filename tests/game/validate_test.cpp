@@ -51,7 +51,9 @@ json& Named(json& list, const std::string& name) {
         if (o.value("name", "") == name) return o;
     throw std::runtime_error("no object " + name);
 }
-json& Level(json& scene, int index) { return Named(scene["objects"], "Levels")["children"][static_cast<size_t>(index)]; }
+json& Level(json& scene, int index) {
+    return Named(scene["objects"], "Levels")["children"][static_cast<size_t>(index)];
+}
 
 struct Case {
     std::string name;
@@ -66,7 +68,8 @@ void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 // The report holds a problem of `file` (or of the template it names) whose object path and
 // message hold the given parts.
-void ExpectProblem(const ValidationReport& r, const std::string& file, const std::string& path, const std::string& message) {
+void ExpectProblem(const ValidationReport& r, const std::string& file, const std::string& path,
+                   const std::string& message) {
     bool found = false;
     std::string all;
     for (auto& p : r.problems) {
@@ -91,10 +94,14 @@ TEST_P(BrokenFixture, IsReportedWithFileAndObjectPath) {
 
 const std::vector<Case> kCases = {
     {"waypoint_in_a_wall", "scenes/game.json",
-     [](json& s) { Named(Level(s, 1)["children"], "Guard1")["children"][0]["children"][1]["position"] = {30, 0, 10}; },
+     [](json& s) {
+         Named(Level(s, 1)["children"], "Guard1")["children"][0]["children"][1]["position"] = {30, 0, 10};
+     },
      "scenes/game.json", "Level 2 - Quiet Gallery/Guard1/Patrol/WP1", "not on the navigation mesh"},
     {"reference_to_nothing", "scenes/game.json",
-     [](json& s) { Named(s["objects"], "GameManager")["components"][0]["allDestinationPoints"] = {{"ref", "/Nowhere"}}; },
+     [](json& s) {
+         Named(s["objects"], "GameManager")["components"][0]["allDestinationPoints"] = {{"ref", "/Nowhere"}};
+     },
      "scenes/game.json", "GameManager", "names no object"},
     {"spray_row_missing", "scenes/game.json",
      [](json& s) {
@@ -112,10 +119,14 @@ const std::vector<Case> kCases = {
      },
      "scenes/game.json", "Levels", "at least 2 level roots"},
     {"zone_out_of_reach", "scenes/game.json",
-     [](json& s) { Named(Level(s, 0)["children"], "Painting1")["position"] = {-30, 1.9, 9}; },
+     [](json& s) {
+         Named(Level(s, 0)["children"], "Painting1")["position"] = {-30, 1.9, 9};
+     },
      "scenes/game.json", "Level 1 - First Heist/Painting1/Zone", "cannot be reached"},
     {"waiting_spot_inside_the_reach", "templates/exit_car.json",
-     [](json& t) { Named(t["children"], "ExitSpot")["position"] = {0, 0.02, -0.9}; },
+     [](json& t) {
+         Named(t["children"], "ExitSpot")["position"] = {0, 0.02, -0.9};
+     },
      "templates/exit_car.json", "Exit/ExitSpot", "hitDistance"},
     {"exit_hidden_from_the_reveal", "scenes/game.json",
      [](json& s) {
@@ -133,8 +144,8 @@ const std::vector<Case> kCases = {
      },
      "templates/exhibit_statue.json", "Statue", "at least 40 pieces"},
     {"a_mesh_nobody_draws", "templates/bench.json",
-     [](json& t) { Named(t["children"], "Seat")["components"][0]["mesh"] = "bench_seet"; },
-     "templates/bench.json", "/Seat", "no mesh named \"bench_seet\""},
+     [](json& t) { Named(t["children"], "Seat")["components"][0]["mesh"] = "bench_seet"; }, "templates/bench.json",
+     "/Seat", "no mesh named \"bench_seet\""},
     {"a_bag_nobody_draws", "templates/guard.json",
      [](json& t) {
          for (auto& c : t["components"])
@@ -227,10 +238,11 @@ const std::vector<TextCase> kTextCases = {
      "scenes/game.json", "/objects/", "expected a component object with a \"type\""},
     {"number_overflow_in_the_scene", "scenes/game.json", Replace("\"position\": [", "\"position\": [1e999, "),
      "scenes/game.json", "position/0", "the number 1e999 is out of range"},
-    {"number_overflow_in_a_template", "templates/guard.json", Replace("\"hitDistance\": ", "\"hitDistance\": -1e999, \"x\": "),
-     "templates/guard.json", "hitDistance", "out of range"},
-    {"number_overflow_in_the_materials", "materials.json", Replace("0.93", "1e999"), "materials.json", "/Floor/_BaseColor/0",
+    {"number_overflow_in_a_template", "templates/guard.json",
+     Replace("\"hitDistance\": ", "\"hitDistance\": -1e999, \"x\": "), "templates/guard.json", "hitDistance",
      "out of range"},
+    {"number_overflow_in_the_materials", "materials.json", Replace("0.93", "1e999"), "materials.json",
+     "/Floor/_BaseColor/0", "out of range"},
     {"number_overflow_in_a_controller", "animation/character.json", Replace("\"default\": 0", "\"default\": 1e999"),
      "animation/character.json", "/parameters/0/default", "out of range"},
     {"number_overflow_in_a_sound_recipe", "audio/impacts.json", Replace("\"gain\": ", "\"gain\": 1e999, \"x\": "),
@@ -243,14 +255,17 @@ const std::vector<TextCase> kTextCases = {
      "templates/plant.json", "/children/0/0", "nested deeper than 64 levels"},
     {"settings_type_not_text", "settings/game_settings.json", Replace("\"type\": \"GameSettings\"", "\"type\": 7"),
      "settings/game_settings.json", "/type", "expected the name of a settings type"},
-    {"settings_field_of_the_wrong_kind", "settings/game_settings.json", Replace("\"canShowAds\": false", "\"canShowAds\": \"no\""),
-     "settings/game_settings.json", "", "/canShowAds: expected bool"},
-    {"cipher_key_too_short", "settings/encryption.json", Whole("{\"cipherKey\": \"short\"}"), "settings/encryption.json", "",
-     "32 ASCII characters"},
-    {"controller_with_a_bad_parameter", "animation/prankster.json", Replace("\"type\": \"float\"", "\"type\": \"double\""),
-     "animation/prankster.json", "/parameters/0/type", "\"float\", \"bool\", \"int\" or \"trigger\""},
-    {"controller_file_missing", "templates/guard.json", Replace("\"controller\": \"character\"", "\"controller\": \"nobody\""),
-     "templates/guard.json", "Guard", "animation/nobody.json, which does not exist"},
+    {"settings_field_of_the_wrong_kind", "settings/game_settings.json",
+     Replace("\"canShowAds\": false", "\"canShowAds\": \"no\""), "settings/game_settings.json", "",
+     "/canShowAds: expected bool"},
+    {"cipher_key_too_short", "settings/encryption.json", Whole("{\"cipherKey\": \"short\"}"),
+     "settings/encryption.json", "", "32 ASCII characters"},
+    {"controller_with_a_bad_parameter", "animation/prankster.json",
+     Replace("\"type\": \"float\"", "\"type\": \"double\""), "animation/prankster.json", "/parameters/0/type",
+     "\"float\", \"bool\", \"int\" or \"trigger\""},
+    {"controller_file_missing", "templates/guard.json",
+     Replace("\"controller\": \"character\"", "\"controller\": \"nobody\""), "templates/guard.json", "Guard",
+     "animation/nobody.json, which does not exist"},
     {"sound_recipe_with_a_bad_wave", "audio/voices.json", Replace("\"wave\": \"", "\"wave\": \"sinus"),
      "audio/voices.json", "/wave", "unknown waveform"},
     {"material_colour_of_text", "materials.json", Replace("0.93", "\"beige\""), "materials.json", "/Floor/_BaseColor",
@@ -272,7 +287,8 @@ TEST(Validate, TheCommandExitsWithOneAndPrintsEveryProblem) {
     int rc = RunValidate(o, "havoc");
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(rc, 1);
-    EXPECT_NE(out.find("scenes/game.json: Levels/Level 2 - Quiet Gallery/Guard1/Patrol/WP1: "), std::string::npos) << out;
+    EXPECT_NE(out.find("scenes/game.json: Levels/Level 2 - Quiet Gallery/Guard1/Patrol/WP1: "), std::string::npos)
+        << out;
     EXPECT_NE(out.find("1 problem"), std::string::npos) << out;
 
     Options good;

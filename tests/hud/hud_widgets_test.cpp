@@ -14,7 +14,7 @@ class HudWidgets : public hud_test::Fixture {};
 TEST_F(HudWidgets, LevelCounterShowsSpacedDigitsPaddedToTwo) {
     GameObject* gmObject = world().CreateObject("GameManager");
     GameManager* gm = gmObject->AddComponent<GameManager>();
-    const std::pair<int, const char*> cases[] = {{9, "0 9"}, {10, "1 0"}, {0, "0 0"}, {7, "0 7"},
+    const std::pair<int, const char*> cases[] = {{9, "0 9"},  {10, "1 0"},    {0, "0 0"},       {7, "0 7"},
                                                  {12, "1 2"}, {105, "1 0 5"}, {2024, "2 0 2 4"}};
     for (auto& [level, shown] : cases) {
         gm->levelCounter = level;
@@ -43,8 +43,8 @@ TEST_F(HudWidgets, LevelCounterWithoutLabelWarnsNamingTheObject) {
 }
 
 TEST_F(HudWidgets, TimerClockFormat) {
-    const std::pair<float, const char*> cases[] = {{0, "00 : 00"},       {75.4f, "01 : 15"},  {59.99f, "00 : 59"},
-                                                   {3599, "59 : 59"},    {3600, "00 : 00"},   {3661.5f, "01 : 01"},
+    const std::pair<float, const char*> cases[] = {{0, "00 : 00"},       {75.4f, "01 : 15"}, {59.99f, "00 : 59"},
+                                                   {3599, "59 : 59"},    {3600, "00 : 00"},  {3661.5f, "01 : 01"},
                                                    {7199.9f, "59 : 59"}, {600, "10 : 00"}};
     for (auto& [seconds, shown] : cases) EXPECT_EQ(QUORIX::Timer::FormatClock(seconds), shown) << seconds;
 }

@@ -81,16 +81,16 @@ TEST_P(ScreenLayout, FitsEveryWindowShape) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Screens, ScreenLayout,
-    ::testing::Values(ScreenCase{"MainPage", GameScreen::Main}, ScreenCase{"HudAtLevel1", GameScreen::Hud},
-                      ScreenCase{"HudAtLevel1234With999K", GameScreen::HudLate},
-                      ScreenCase{"GameOver", GameScreen::GameOver},
-                      ScreenCase{"LevelCompleteNoStar", GameScreen::Complete0},
-                      ScreenCase{"LevelCompleteOneStar", GameScreen::Complete1},
-                      ScreenCase{"LevelCompleteTwoStars", GameScreen::Complete2},
-                      ScreenCase{"LevelCompleteThreeStars", GameScreen::Complete3},
-                      ScreenCase{"PauseOverlay", GameScreen::Pause}),
-    [](const ::testing::TestParamInfo<ScreenCase>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Screens, ScreenLayout,
+                         ::testing::Values(ScreenCase{"MainPage", GameScreen::Main},
+                                           ScreenCase{"HudAtLevel1", GameScreen::Hud},
+                                           ScreenCase{"HudAtLevel1234With999K", GameScreen::HudLate},
+                                           ScreenCase{"GameOver", GameScreen::GameOver},
+                                           ScreenCase{"LevelCompleteNoStar", GameScreen::Complete0},
+                                           ScreenCase{"LevelCompleteOneStar", GameScreen::Complete1},
+                                           ScreenCase{"LevelCompleteTwoStars", GameScreen::Complete2},
+                                           ScreenCase{"LevelCompleteThreeStars", GameScreen::Complete3},
+                                           ScreenCase{"PauseOverlay", GameScreen::Pause}),
+                         [](const ::testing::TestParamInfo<ScreenCase>& i) { return std::string(i.param.name); });
 
 }  // namespace

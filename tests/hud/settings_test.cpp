@@ -76,8 +76,9 @@ TEST_F(Settings, TheQuittingWarningNamesTheTypesFullName) {
     QUORIX::SingletonScriptable::NotifyQuitting();
     EXPECT_EQ(GameSettings::Instance(), nullptr);
     QUORIX::SingletonScriptable::ResetQuittingForTests();
-    EXPECT_EQ(log.Count(LogLevel::Warning, "[SingletonScriptable<QUORIX.GameSettings>] Instance will not be returned "
-                                           "because the application is quitting."),
+    EXPECT_EQ(log.Count(LogLevel::Warning,
+                        "[SingletonScriptable<QUORIX.GameSettings>] Instance will not be returned "
+                        "because the application is quitting."),
               1);
 }
 
@@ -265,7 +266,8 @@ TEST_F(Settings, TestAdsServeTheSampleIdsOfOneNetworkOnly) {
     s.appLovinMaxBannerAndroid = "max-b";
     for (bool test : {false, true}) {
         s.useTestAds = test;
-        EXPECT_EQ(s.GoogleMobileAdsInterstitialAdUnitId(), test ? GameSettings::kTestInterstitialId : "my-interstitial");
+        EXPECT_EQ(s.GoogleMobileAdsInterstitialAdUnitId(),
+                  test ? GameSettings::kTestInterstitialId : "my-interstitial");
         EXPECT_EQ(s.GoogleMobileAdsRewardedAdUnitId(), test ? GameSettings::kTestRewardedId : "my-rewarded");
         EXPECT_EQ(s.GoogleMobileAdsBannerAdUnitId(), test ? GameSettings::kTestBannerId : "my-banner");
         EXPECT_EQ(s.IronSourceAppKey(), test ? GameSettings::kTestIronSourceAppKey : "my-key");

@@ -26,9 +26,9 @@ PointerEvent Up(std::int64_t id, float x, float y) { return {PointerPhase::Up, i
 
 struct DragCase {
     const char* label;
-    Vec2 drag;      // pixels from the press, screen y down
-    Vec2 axes;      // expected Horizontal, Vertical
-    Vec2 knob;      // expected knob offset from the base
+    Vec2 drag;  // pixels from the press, screen y down
+    Vec2 axes;  // expected Horizontal, Vertical
+    Vec2 knob;  // expected knob offset from the base
 };
 
 class JoystickDrag : public ::testing::TestWithParam<DragCase> {};
@@ -50,8 +50,7 @@ TEST_P(JoystickDrag, AxesAreTheKnobOffsetClampedToTheUnitCircle) {
 const float kDiag = std::sqrt(0.5f);
 INSTANTIATE_TEST_SUITE_P(
     Table, JoystickDrag,
-    ::testing::Values(DragCase{"centre", {0, 0}, {0, 0}, {0, 0}},
-                      DragCase{"half_right", {50, 0}, {0.5f, 0}, {50, 0}},
+    ::testing::Values(DragCase{"centre", {0, 0}, {0, 0}, {0, 0}}, DragCase{"half_right", {50, 0}, {0.5f, 0}, {50, 0}},
                       DragCase{"full_left", {-100, 0}, {-1, 0}, {-100, 0}},
                       DragCase{"screen_up_is_plus_vertical", {0, -100}, {0, 1}, {0, -100}},
                       DragCase{"screen_down", {0, 60}, {0, -0.6f}, {0, 60}},
@@ -180,16 +179,18 @@ TEST_P(RadialDeadZone, ZeroesTheCentreAndKeepsFullDeflection) {
     EXPECT_NEAR(out.y, c.out.y, 1e-5);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, RadialDeadZone,
-    ::testing::Values(DeadZoneCase{{0.1f, 0.1f}, 0.2f, {0, 0}},        // length 0.14: inside
-                      DeadZoneCase{{0.2f, 0}, 0.2f, {0, 0}},           // on the edge: still 0
-                      DeadZoneCase{{0.6f, 0}, 0.2f, {0.5f, 0}},        // rescaled, no jump
-                      DeadZoneCase{{0, -1}, 0.2f, {0, -1}},            // full stays full
-                      DeadZoneCase{{1, 1}, 0.2f, {kDiag, kDiag}},      // square corner clamped
-                      DeadZoneCase{{0.3f, 0.4f}, 0.0f, {0.3f, 0.4f}},  // no dead zone
-                      DeadZoneCase{{0.5f, 0}, -1.0f, {0.5f, 0}},       // bad dead zone: none
-                      DeadZoneCase{{NAN, 0.5f}, 0.2f, {0, 0}}),
-                         [](const auto& info) { return havoc_test::CaseName("in", info.param.in.x, info.param.in.y, "dead_zone", info.param.deadZone); });
+INSTANTIATE_TEST_SUITE_P(Table, RadialDeadZone,
+                         ::testing::Values(DeadZoneCase{{0.1f, 0.1f}, 0.2f, {0, 0}},        // length 0.14: inside
+                                           DeadZoneCase{{0.2f, 0}, 0.2f, {0, 0}},           // on the edge: still 0
+                                           DeadZoneCase{{0.6f, 0}, 0.2f, {0.5f, 0}},        // rescaled, no jump
+                                           DeadZoneCase{{0, -1}, 0.2f, {0, -1}},            // full stays full
+                                           DeadZoneCase{{1, 1}, 0.2f, {kDiag, kDiag}},      // square corner clamped
+                                           DeadZoneCase{{0.3f, 0.4f}, 0.0f, {0.3f, 0.4f}},  // no dead zone
+                                           DeadZoneCase{{0.5f, 0}, -1.0f, {0.5f, 0}},       // bad dead zone: none
+                                           DeadZoneCase{{NAN, 0.5f}, 0.2f, {0, 0}}),
+                         [](const auto& info) {
+                             return havoc_test::CaseName("in", info.param.in.x, info.param.in.y, "dead_zone",
+                                                         info.param.deadZone);
+                         });
 
 }  // namespace

@@ -52,8 +52,8 @@ TEST_P(KeyboardAxes, RawReadsEachAxisOnItsOwn) {
 INSTANTIATE_TEST_SUITE_P(
     Table, KeyboardAxes,
     ::testing::Values(KeyCase{"none", {}, 0, 0}, KeyCase{"w", {"W"}, 0, 1}, KeyCase{"s", {"S"}, 0, -1},
-                      KeyCase{"a", {"A"}, -1, 0}, KeyCase{"d", {"D"}, 1, 0},
-                      KeyCase{"arrows", {"Up", "Left"}, -1, 1}, KeyCase{"down_arrow", {"Down"}, 0, -1},
+                      KeyCase{"a", {"A"}, -1, 0}, KeyCase{"d", {"D"}, 1, 0}, KeyCase{"arrows", {"Up", "Left"}, -1, 1},
+                      KeyCase{"down_arrow", {"Down"}, 0, -1},
                       // Diagonals are not normalised: both axes full.
                       KeyCase{"w_d_diagonal", {"W", "D"}, 1, 1}, KeyCase{"s_a_diagonal", {"S", "A"}, -1, -1},
                       KeyCase{"opposites_cancel", {"A", "D"}, 0, 0},
@@ -109,15 +109,16 @@ TEST_P(GamepadAxes, LeftStickHasARadialDeadZone) {
 
 const float kDiag = std::sqrt(0.5f);
 INSTANTIATE_TEST_SUITE_P(Table, GamepadAxes,
-                         ::testing::Values(StickCase{{0.15f, 0.1f}, {0, 0}},          // resting drift
-                                           StickCase{{0.19f, 0}, {0, 0}},
-                                           StickCase{{0.6f, 0}, {0.5f, 0}},           // rescaled
-                                           StickCase{{0, 1}, {0, 1}},                 // up is +Vertical
+                         ::testing::Values(StickCase{{0.15f, 0.1f}, {0, 0}},  // resting drift
+                                           StickCase{{0.19f, 0}, {0, 0}}, StickCase{{0.6f, 0}, {0.5f, 0}},  // rescaled
+                                           StickCase{{0, 1}, {0, 1}},  // up is +Vertical
                                            StickCase{{-1, 0}, {-1, 0}},
-                                           StickCase{{1, 1}, {kDiag, kDiag}},         // corner clamped
-                                           StickCase{{3, -7}, {kDiag, -kDiag}},       // out of range: clamped
+                                           StickCase{{1, 1}, {kDiag, kDiag}},    // corner clamped
+                                           StickCase{{3, -7}, {kDiag, -kDiag}},  // out of range: clamped
                                            StickCase{{NAN, 1}, {0, 0}}),
-                         [](const auto& info) { return havoc_test::CaseName("stick", info.param.stick.x, info.param.stick.y); });
+                         [](const auto& info) {
+                             return havoc_test::CaseName("stick", info.param.stick.x, info.param.stick.y);
+                         });
 
 TEST_F(Axes, StrongestSourceSuppliesBothAxes) {
     InputAxes in(Def());
@@ -192,16 +193,16 @@ TEST_P(ScriptTimeline, PlaysKeysOverTime) {
     EXPECT_NEAR(in.GetAxis("Vertical"), sc.axes.y, 1e-4) << "t=" << sc.time;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ScriptTimeline,
-                         ::testing::Values(ScriptCase{0.2f, false, {0, 0}},   // before the first key
-                                           ScriptCase{0.6f, false, {1, 0}},
-                                           ScriptCase{0.9f, false, {1, 0}},   // held until the next key
-                                           ScriptCase{1.5f, false, {0, 1}},
-                                           ScriptCase{3.0f, false, {0, 0}},   // the last key stays
-                                           ScriptCase{0.2f, true, {0, 0}},
-                                           ScriptCase{0.76f, true, {0.48f, 0.52f}},
-                                           ScriptCase{1.5f, true, {0, 0.5f}}),
-                         [](const auto& info) { return havoc_test::CaseName(info.param.ramp ? "ramped" : "stepped", "at", info.param.time, "s"); });
+INSTANTIATE_TEST_SUITE_P(
+    Table, ScriptTimeline,
+    ::testing::Values(ScriptCase{0.2f, false, {0, 0}},                                   // before the first key
+                      ScriptCase{0.6f, false, {1, 0}}, ScriptCase{0.9f, false, {1, 0}},  // held until the next key
+                      ScriptCase{1.5f, false, {0, 1}}, ScriptCase{3.0f, false, {0, 0}},  // the last key stays
+                      ScriptCase{0.2f, true, {0, 0}}, ScriptCase{0.76f, true, {0.48f, 0.52f}},
+                      ScriptCase{1.5f, true, {0, 0.5f}}),
+    [](const auto& info) {
+        return havoc_test::CaseName(info.param.ramp ? "ramped" : "stepped", "at", info.param.time, "s");
+    });
 
 TEST_F(Axes, ScriptFinishesAfterItsLastKeyAndDropsKeysWithoutTime) {
     InputAxes in(Def());

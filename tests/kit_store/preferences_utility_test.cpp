@@ -198,7 +198,8 @@ TEST_P(GetEncryptedValueRejects, UnknownPrefixesWithTheInvalidOperationError) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, GetEncryptedValueRejects,
                          ::testing::Values(BadEntry{"TypeNine", "", "9abc"}, BadEntry{"TypeLetter", "", "Xabc"},
-                                           BadEntry{"EmptyValue", "", ""}, BadEntry{"KeyWithoutPrefix", "coins", "1abc"},
+                                           BadEntry{"EmptyValue", "", ""},
+                                           BadEntry{"KeyWithoutPrefix", "coins", "1abc"},
                                            BadEntry{"KeyShorterThanPrefix", "EN", "1abc"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -297,7 +298,8 @@ TEST_F(DateTimeTest, WritesTheRoundTripFormAndKeepsTheKind) {
         {DateTime::FromParts(2024, 5, 1, 12, 30, 45, 1234567, DateTimeKind::Utc), "2024-05-01T12:30:45.1234567Z"},
         {DateTime::FromParts(2024, 5, 1, 12, 30, 45, 0, DateTimeKind::Unspecified), "2024-05-01T12:30:45.0000000"},
         {DateTime::FromParts(2024, 7, 1, 8, 0, 0, 5, DateTimeKind::Local), "2024-07-01T08:00:00.0000005+03:00"},
-        {DateTime::FromParts(2024, 1, 15, 23, 59, 59, 9999999, DateTimeKind::Local), "2024-01-15T23:59:59.9999999+02:00"},
+        {DateTime::FromParts(2024, 1, 15, 23, 59, 59, 9999999, DateTimeKind::Local),
+         "2024-01-15T23:59:59.9999999+02:00"},
         {DateTime::FromParts(1, 1, 1, 0, 0, 0, 0, DateTimeKind::Utc), "0001-01-01T00:00:00.0000000Z"},
         {DateTime::FromParts(9999, 12, 31, 23, 59, 59, 9999999, DateTimeKind::Unspecified),
          "9999-12-31T23:59:59.9999999"},
@@ -366,7 +368,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SpanCase{1, "00:00:00.0000001"},
                       SpanCase{std::numeric_limits<std::int64_t>::max(), "10675199.02:48:05.4775807"},
                       SpanCase{std::numeric_limits<std::int64_t>::min(), "-10675199.02:48:05.4775808"}),
-                         [](const auto& info) { return havoc_test::CaseName(info.param.text); });
+    [](const auto& info) { return havoc_test::CaseName(info.param.text); });
 
 TEST_F(PreferencesUtilityTest, TimeSpansUseTheStoreAndTheDefault) {
     PreferencesUtility::SetTimeSpan("played", std::chrono::minutes(90));

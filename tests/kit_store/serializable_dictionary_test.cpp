@@ -77,7 +77,9 @@ TEST(SerializableDictionary, AddingAnExistingKeyThrowsAndChangesNothing) {
     Dict d = Abc();
     EXPECT_THROW(d.Add("b", 99), std::invalid_argument);
     EXPECT_EQ(ThrownMessage([&] { d.Add("b", 99); }), "An element with the same key already exists in the dictionary.");
-    EXPECT_EQ(ThrownMessage([&] { d.Add(Pair{"a", 5}); }),
+    EXPECT_EQ(ThrownMessage([&] {
+                  d.Add(Pair{"a", 5});
+              }),
               "An element with the same key already exists in the dictionary.");
     EXPECT_EQ(PairsOf(d), (std::vector<Pair>{{"a", 1}, {"b", 2}, {"c", 3}}));
 }
@@ -149,7 +151,10 @@ TEST_P(SerializableDictionaryCopyTo, FillsFromTheIndexOrThrowsArrayIndex) {
 INSTANTIATE_TEST_SUITE_P(Cases, SerializableDictionaryCopyTo,
                          ::testing::Values(CopyCase{5, 3, false}, CopyCase{5, 2, true}, CopyCase{3, 0, true},
                                            CopyCase{2, 0, false}, CopyCase{5, -1, false}, CopyCase{5, 6, false}),
-                         [](const auto& info) { return havoc_test::CaseName("length", info.param.arrayLength, "index", info.param.arrayIndex); });
+                         [](const auto& info) {
+                             return havoc_test::CaseName("length", info.param.arrayLength, "index",
+                                                         info.param.arrayIndex);
+                         });
 
 TEST(SerializableDictionary, ALoadedListWithADuplicateKeyReadsItsLastPair) {
     Dict d;
@@ -205,22 +210,21 @@ TEST_P(SerializableDictionaryBadSave, ThrowsAndLeavesTheDictionaryAsItWas) {
     EXPECT_EQ(d.Get("b"), 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(Malformed, SerializableDictionaryBadSave,
-                         ::testing::Values(BadSave{"no_list", R"({})"}, BadSave{"list_a_number", R"({"list": 5})"},
-                                           BadSave{"not_an_object", R"("text")"},
-                                           BadSave{"entry_not_an_object", R"({"list":[1]})"},
-                                           BadSave{"entry_without_key", R"({"list":[{"Value":1}]})"},
-                                           BadSave{"entry_without_value", R"({"list":[{"Key":"a"}]})"},
-                                           BadSave{"second_value_a_string",
-                                                   R"({"list":[{"Key":"ok","Value":1},{"Key":"a","Value":"one"}]})"},
-                                           BadSave{"key_a_number", R"({"list":[{"Key":7,"Value":1}]})"},
-                                           // Numbers an int cannot hold are refused, never cast.
-                                           BadSave{"value_past_an_int", R"({"list":[{"Key":"a","Value":1e300}]})"},
-                                           BadSave{"value_past_32_bits", R"({"list":[{"Key":"a","Value":4294967297}]})"},
-                                           BadSave{"value_past_64_bits",
-                                                   R"({"list":[{"Key":"a","Value":18446744073709551615}]})"},
-                                           BadSave{"value_a_fraction", R"({"list":[{"Key":"a","Value":1.5}]})"}),
-                         [](const auto& info) { return std::string(info.param.what); });
+INSTANTIATE_TEST_SUITE_P(
+    Malformed, SerializableDictionaryBadSave,
+    ::testing::Values(BadSave{"no_list", R"({})"}, BadSave{"list_a_number", R"({"list": 5})"},
+                      BadSave{"not_an_object", R"("text")"}, BadSave{"entry_not_an_object", R"({"list":[1]})"},
+                      BadSave{"entry_without_key", R"({"list":[{"Value":1}]})"},
+                      BadSave{"entry_without_value", R"({"list":[{"Key":"a"}]})"},
+                      BadSave{"second_value_a_string",
+                              R"({"list":[{"Key":"ok","Value":1},{"Key":"a","Value":"one"}]})"},
+                      BadSave{"key_a_number", R"({"list":[{"Key":7,"Value":1}]})"},
+                      // Numbers an int cannot hold are refused, never cast.
+                      BadSave{"value_past_an_int", R"({"list":[{"Key":"a","Value":1e300}]})"},
+                      BadSave{"value_past_32_bits", R"({"list":[{"Key":"a","Value":4294967297}]})"},
+                      BadSave{"value_past_64_bits", R"({"list":[{"Key":"a","Value":18446744073709551615}]})"},
+                      BadSave{"value_a_fraction", R"({"list":[{"Key":"a","Value":1.5}]})"}),
+    [](const auto& info) { return std::string(info.param.what); });
 
 TEST(SerializableDictionary, SavedNumbersOfOtherTypesAreReadWhenTheyFit) {
     SerializableDictionary<std::string, float> floats;

@@ -65,8 +65,8 @@ TEST_F(SimpleEncryptionTest, NumbersRoundTrip) {
     for (std::int32_t v : {0, 1, -1, 42, INT_MAX, INT_MIN}) {
         EXPECT_EQ(SimpleEncryption::DecryptInt(SimpleEncryption::EncryptInt(v)), v);
     }
-    for (float v : {0.0f, -0.0f, 3.25f, -1e-40f, std::numeric_limits<float>::infinity(),
-                    std::bit_cast<float>(0x7FC01234u)}) {
+    for (float v :
+         {0.0f, -0.0f, 3.25f, -1e-40f, std::numeric_limits<float>::infinity(), std::bit_cast<float>(0x7FC01234u)}) {
         float back = SimpleEncryption::DecryptFloat(SimpleEncryption::EncryptFloat(v));
         EXPECT_EQ(std::bit_cast<std::uint32_t>(back), std::bit_cast<std::uint32_t>(v));
     }
@@ -116,10 +116,9 @@ TEST_P(SimpleEncryptionBadInput, FailsWithTheRightErrorForEveryType) {
 
 std::string WithBadPadding() {
     // Flipping a bit of the last block scrambles its padding. Checked here rather than assumed.
-    auto bytes = engine::crypto::DecodeBase64(
-        engine::crypto::EncodeBase64(engine::crypto::EncryptAes256Ecb(engine::crypto::ToBytes(kTestKey),
-                                                                       engine::crypto::ToBytes("KgAAAA=="))
-                                         .value));
+    auto bytes = engine::crypto::DecodeBase64(engine::crypto::EncodeBase64(
+        engine::crypto::EncryptAes256Ecb(engine::crypto::ToBytes(kTestKey), engine::crypto::ToBytes("KgAAAA=="))
+            .value));
     bytes.value.back() ^= 0x40;
     return engine::crypto::EncodeBase64(bytes.value);
 }
@@ -164,7 +163,8 @@ TEST_F(SimpleEncryptionTest, WithoutAKeyEveryOperationFailsClearly) {
 
 TEST_F(SimpleEncryptionTest, SetKeyRejectsKeysThatAreNot32AsciiCharacters) {
     const std::string before = SimpleEncryption::EncryptString("probe");
-    for (const std::string& bad : {std::string(31, 'k'), std::string(33, 'k'), std::string(), std::string(31, 'k') + "\xC3"}) {
+    for (const std::string& bad :
+         {std::string(31, 'k'), std::string(33, 'k'), std::string(), std::string(31, 'k') + "\xC3"}) {
         engine::LogCapture capture;
         EXPECT_FALSE(SimpleEncryption::SetKey(bad)) << bad.size();
         EXPECT_EQ(capture.Count(engine::LogLevel::Error, "cipher key"), 1);
@@ -240,5 +240,6 @@ INSTANTIATE_TEST_SUITE_P(
                       BadSettings{"KeyNotText", R"({"cipherKey": 12345})", "must be a string"},
                       BadSettings{"KeyTooShort", R"({"cipherKey": "0123456789abcdefghijklmnopqrstu"})", "32"},
                       BadSettings{"KeyTooLong", R"({"cipherKey": "0123456789abcdefghijklmnopqrstuvw"})", "32"},
-                      BadSettings{"KeyNotAscii", R"({"cipherKey": "0123456789abcdefghijklmnopqrst\u00fc"})", "ASCII characters only"}),
+                      BadSettings{"KeyNotAscii", R"({"cipherKey": "0123456789abcdefghijklmnopqrst\u00fc"})",
+                                  "ASCII characters only"}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -37,7 +37,8 @@ protected:
     std::vector<GameObject*> LiveCoins() {
         std::vector<GameObject*> out;
         for (auto* t : world().FindObjectsOfType<RectTransform>())
-            if (t->gameObject().name == "CoinImage(Clone)" && t->gameObject().IsAlive()) out.push_back(&t->gameObject());
+            if (t->gameObject().name == "CoinImage(Clone)" && t->gameObject().IsAlive())
+                out.push_back(&t->gameObject());
         return out;
     }
     double Now() { return world().time().time; }
@@ -130,10 +131,12 @@ TEST_F(Coins, TheFourErrorsOfTheSetUp) {
 
 TEST_F(Coins, WithoutAnyUiRootTheAreaStaysZeroAndCoinsSitAtTheCentre) {
     GameObject* target = world().CreateObject("Target");
-    CoinAnimator* a = Make([&](CoinAnimator& c) {
-        c._destination = &target->transform();
-        c._amount = 3;
-    }, false);
+    CoinAnimator* a = Make(
+        [&](CoinAnimator& c) {
+            c._destination = &target->transform();
+            c._amount = 3;
+        },
+        false);
     EXPECT_EQ(log.Count(LogLevel::Error, "Please drag the main canvas of the scene to _canvas."), 1);
     EXPECT_TRUE(a->enabled()) << "only the area search ends";
     EXPECT_EQ(a->Width, 0);
@@ -266,7 +269,8 @@ TEST_F(Coins, NoCoinsMeansNoShakeAndShortRuns) {
     struct Case {
         CoinSimulationType type;
         bool waitsASecond;
-    } cases[] = {{CoinSimulationType::Crowd, true}, {CoinSimulationType::Linear, false}, {CoinSimulationType::Both, false}};
+    } cases[] = {
+        {CoinSimulationType::Crowd, true}, {CoinSimulationType::Linear, false}, {CoinSimulationType::Both, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.type));
         CoinAnimator* a = Make([&](CoinAnimator& x) {

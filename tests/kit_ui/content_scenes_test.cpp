@@ -65,9 +65,9 @@ TEST_F(ContentScenes, SettingsMenuButtons) {
     Tap("/Canvas/Privacy");
     Tap("/Canvas/Rate");
     Tap("/Canvas/MoreGames");
-    EXPECT_EQ(application::OpenedUrls(), (std::vector<std::string>{"https://example.org/privacy",
-                                                                   "https://example.org/store",
-                                                                   "https://example.org/more"}));
+    EXPECT_EQ(application::OpenedUrls(),
+              (std::vector<std::string>{"https://example.org/privacy", "https://example.org/store",
+                                        "https://example.org/more"}));
 }
 
 TEST_F(ContentScenes, HoldingTheLogoOpensTheLoginAndThePasswordSwitchesDeveloperModeOn) {

@@ -25,7 +25,8 @@ inline void AddWall(engine::NavBuildInput& in, float x0, float z0, float x1, flo
     constexpr float kThick = 0.4f, kHeight = 3.0f;
     engine::NavBox b;
     b.center = {(x0 + x1) * 0.5f, kHeight * 0.5f, (z0 + z1) * 0.5f};
-    b.halfExtents = {std::fabs(x1 - x0) * 0.5f + kThick * 0.5f, kHeight * 0.5f, std::fabs(z1 - z0) * 0.5f + kThick * 0.5f};
+    b.halfExtents = {std::fabs(x1 - x0) * 0.5f + kThick * 0.5f, kHeight * 0.5f,
+                     std::fabs(z1 - z0) * 0.5f + kThick * 0.5f};
     in.wallBoxes.push_back(b);
 }
 
@@ -135,7 +136,8 @@ struct ChaseScene {
             visitors.push_back(crowd.AddAgent(d));
             std::vector<engine::Vec3> loop;
             for (int k = 0; k < 4; ++k) {
-                engine::Vec3 c = RoomCentre(static_cast<int>(rng.Range(0, 2.99f)), static_cast<int>(rng.Range(0, 2.99f)));
+                engine::Vec3 c =
+                    RoomCentre(static_cast<int>(rng.Range(0, 2.99f)), static_cast<int>(rng.Range(0, 2.99f)));
                 loop.push_back({c.x + rng.Range(-2.5f, 2.5f), 0.0f, c.z + rng.Range(-2.5f, 2.5f)});
             }
             visitorLoops.push_back(loop);

@@ -194,61 +194,67 @@ TEST_P(NavMeshBadInputTest, FailsCleanlyAndClearsTheOldMesh) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, NavMeshBadInputTest,
-    ::testing::Values(
-        BadInputCase{"NoFloor", [](NavBuildInput& in) { in.floorVertices.clear(); in.floorIndices.clear(); },
-                     NavBuildStatus::NoFloor, "no walkable floor"},
-        BadInputCase{"OnlySteepFloor",
-                     [](NavBuildInput& in) {
-                         in.floorVertices = {{0, 0, 0}, {0, 10, 0}, {0, 10, 10}, {0, 0, 10}};
-                         in.floorIndices = {0, 1, 2, 0, 2, 3};
-                     },
-                     NavBuildStatus::NoFloor, "steeper"},
-        BadInputCase{"DegenerateFloor",
-                     [](NavBuildInput& in) {
-                         in.floorVertices = {{0, 0, 0}, {1, 0, 1}, {2, 0, 2}};
-                         in.floorIndices = {0, 1, 2};
-                     },
-                     NavBuildStatus::NoFloor, "degenerate"},
-        BadInputCase{"FloorNarrowerThanTheAgent",
-                     [](NavBuildInput& in) {
-                         in.floorVertices.clear();
-                         in.floorIndices.clear();
-                         in.wallBoxes.clear();
-                         AddFloorRect(in, 0, 0, 0.5f, 0.5f);
-                     },
-                     NavBuildStatus::NoFloor, "agent radius"},
-        BadInputCase{"FloorBuriedUnderAnObstacle",
-                     [](NavBuildInput& in) { in.obstacles.push_back({{0, 1, 0}, {12, 1, 12}, 0}); },
-                     NavBuildStatus::NoFloor, "no walkable area"},
-        BadInputCase{"IndexOutOfRange", [](NavBuildInput& in) { in.floorIndices[4] = 99; },
-                     NavBuildStatus::InvalidInput, "floorIndices[4] = 99"},
-        BadInputCase{"NegativeIndex", [](NavBuildInput& in) { in.floorIndices[0] = -1; },
-                     NavBuildStatus::InvalidInput, "floorIndices[0]"},
-        BadInputCase{"IndicesNotInThrees", [](NavBuildInput& in) { in.floorIndices.push_back(0); },
-                     NavBuildStatus::InvalidInput, "multiple of 3"},
-        BadInputCase{"NaNVertex", [](NavBuildInput& in) { in.floorVertices[1].y = std::nanf(""); },
-                     NavBuildStatus::InvalidInput, "floorVertices[1]"},
-        BadInputCase{"WallIndexOutOfRange",
-                     [](NavBuildInput& in) {
-                         in.wallVertices = {{0, 0, 0}};
-                         in.wallIndices = {0, 1, 2};
-                     },
-                     NavBuildStatus::InvalidInput, "wallIndices[1]"},
-        BadInputCase{"InfiniteObstacle",
-                     [](NavBuildInput& in) {
-                         in.obstacles.push_back({{std::numeric_limits<float>::infinity(), 0, 0}, {1, 1, 1}, 0});
-                     },
-                     NavBuildStatus::InvalidInput, "obstacles[0]"},
-        BadInputCase{"ZeroCellSize", [](NavBuildInput& in) { in.cellSize = 0; }, NavBuildStatus::InvalidInput,
-                     "cellSize"},
-        BadInputCase{"NaNAgentRadius", [](NavBuildInput& in) { in.agentRadius = std::nanf(""); },
-                     NavBuildStatus::InvalidInput, "agentRadius"},
-        BadInputCase{"TooManyCells",
-                     [](NavBuildInput& in) {
-                         in.cellSize = 0.05f;
-                         AddFloorRect(in, -100, -100, 100, 100);
-                     },
-                     NavBuildStatus::InvalidInput, "cells"}),
+    ::testing::Values(BadInputCase{"NoFloor",
+                                   [](NavBuildInput& in) {
+                                       in.floorVertices.clear();
+                                       in.floorIndices.clear();
+                                   },
+                                   NavBuildStatus::NoFloor, "no walkable floor"},
+                      BadInputCase{"OnlySteepFloor",
+                                   [](NavBuildInput& in) {
+                                       in.floorVertices = {{0, 0, 0}, {0, 10, 0}, {0, 10, 10}, {0, 0, 10}};
+                                       in.floorIndices = {0, 1, 2, 0, 2, 3};
+                                   },
+                                   NavBuildStatus::NoFloor, "steeper"},
+                      BadInputCase{"DegenerateFloor",
+                                   [](NavBuildInput& in) {
+                                       in.floorVertices = {{0, 0, 0}, {1, 0, 1}, {2, 0, 2}};
+                                       in.floorIndices = {0, 1, 2};
+                                   },
+                                   NavBuildStatus::NoFloor, "degenerate"},
+                      BadInputCase{"FloorNarrowerThanTheAgent",
+                                   [](NavBuildInput& in) {
+                                       in.floorVertices.clear();
+                                       in.floorIndices.clear();
+                                       in.wallBoxes.clear();
+                                       AddFloorRect(in, 0, 0, 0.5f, 0.5f);
+                                   },
+                                   NavBuildStatus::NoFloor, "agent radius"},
+                      BadInputCase{"FloorBuriedUnderAnObstacle",
+                                   [](NavBuildInput& in) {
+                                       in.obstacles.push_back({{0, 1, 0}, {12, 1, 12}, 0});
+                                   },
+                                   NavBuildStatus::NoFloor, "no walkable area"},
+                      BadInputCase{"IndexOutOfRange", [](NavBuildInput& in) { in.floorIndices[4] = 99; },
+                                   NavBuildStatus::InvalidInput, "floorIndices[4] = 99"},
+                      BadInputCase{"NegativeIndex", [](NavBuildInput& in) { in.floorIndices[0] = -1; },
+                                   NavBuildStatus::InvalidInput, "floorIndices[0]"},
+                      BadInputCase{"IndicesNotInThrees", [](NavBuildInput& in) { in.floorIndices.push_back(0); },
+                                   NavBuildStatus::InvalidInput, "multiple of 3"},
+                      BadInputCase{"NaNVertex", [](NavBuildInput& in) { in.floorVertices[1].y = std::nanf(""); },
+                                   NavBuildStatus::InvalidInput, "floorVertices[1]"},
+                      BadInputCase{"WallIndexOutOfRange",
+                                   [](NavBuildInput& in) {
+                                       in.wallVertices = {{0, 0, 0}};
+                                       in.wallIndices = {0, 1, 2};
+                                   },
+                                   NavBuildStatus::InvalidInput, "wallIndices[1]"},
+                      BadInputCase{
+                          "InfiniteObstacle",
+                          [](NavBuildInput& in) {
+                              in.obstacles.push_back({{std::numeric_limits<float>::infinity(), 0, 0}, {1, 1, 1}, 0});
+                          },
+                          NavBuildStatus::InvalidInput, "obstacles[0]"},
+                      BadInputCase{"ZeroCellSize", [](NavBuildInput& in) { in.cellSize = 0; },
+                                   NavBuildStatus::InvalidInput, "cellSize"},
+                      BadInputCase{"NaNAgentRadius", [](NavBuildInput& in) { in.agentRadius = std::nanf(""); },
+                                   NavBuildStatus::InvalidInput, "agentRadius"},
+                      BadInputCase{"TooManyCells",
+                                   [](NavBuildInput& in) {
+                                       in.cellSize = 0.05f;
+                                       AddFloorRect(in, -100, -100, 100, 100);
+                                   },
+                                   NavBuildStatus::InvalidInput, "cells"}),
     [](const ::testing::TestParamInfo<BadInputCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -61,13 +61,13 @@ INSTANTIATE_TEST_SUITE_P(
         BadShape{"infinite sphere", SphereShapeDef(kInf), BodyType::Dynamic, "sphere radius must be positive"},
         BadShape{"planet-sized box", BoxShapeDef({1e7f, 1, 1}), BodyType::Static, "at most 10 km"},
         BadShape{"zero capsule radius", CapsuleShapeDef(0, 2), BodyType::Dynamic, "capsule radius must be positive"},
-        BadShape{"zero capsule height", CapsuleShapeDef(0.5f, 0), BodyType::Dynamic,
-                 "capsule height must be positive"},
+        BadShape{"zero capsule height", CapsuleShapeDef(0.5f, 0), BodyType::Dynamic, "capsule height must be positive"},
         BadShape{"empty mesh", MeshShapeDef({}, {}), BodyType::Static, "triangle mesh is empty"},
         BadShape{"mesh without indices", MeshShapeDef(kTri, {}), BodyType::Static, "triangle mesh is empty"},
         BadShape{"mesh index count", MeshShapeDef(kTri, kFourIndices), BodyType::Static, "not a multiple of 3"},
         BadShape{"mesh index range", MeshShapeDef(kTri, kOutOfRange), BodyType::Static, "index out of range"},
-        BadShape{"mesh nan vertex", MeshShapeDef(kBadVertex, kTriIndices), BodyType::Static, "non-finite or far-off vertex"},
+        BadShape{"mesh nan vertex", MeshShapeDef(kBadVertex, kTriIndices), BodyType::Static,
+                 "non-finite or far-off vertex"},
         BadShape{"mesh of a line", MeshShapeDef(kLine, kTriIndices), BodyType::Static, "no triangle with an area"},
         BadShape{"mesh on a dynamic body", MeshShapeDef(kTri, kTriIndices), BodyType::Dynamic,
                  "can only belong to a static body"},
@@ -77,12 +77,16 @@ INSTANTIATE_TEST_SUITE_P(
                  "layer must be 0..31"},
         BadShape{"nan offset", With(SphereShapeDef(1), [](ShapeDef& d) { d.localPosition.y = kNaN; }),
                  BodyType::Dynamic, "local position"},
-        BadShape{"zero rotation", With(SphereShapeDef(1), [](ShapeDef& d) { d.localRotation = {0, 0, 0, 0}; }),
+        BadShape{"zero rotation",
+                 With(SphereShapeDef(1),
+                      [](ShapeDef& d) {
+                          d.localRotation = {0, 0, 0, 0};
+                      }),
                  BodyType::Dynamic, "local rotation"},
-        BadShape{"negative friction", With(SphereShapeDef(1), [](ShapeDef& d) { d.friction = -1; }),
-                 BodyType::Dynamic, "friction"},
-        BadShape{"bouncy beyond 1", With(SphereShapeDef(1), [](ShapeDef& d) { d.restitution = 2; }),
-                 BodyType::Dynamic, "restitution"}),
+        BadShape{"negative friction", With(SphereShapeDef(1), [](ShapeDef& d) { d.friction = -1; }), BodyType::Dynamic,
+                 "friction"},
+        BadShape{"bouncy beyond 1", With(SphereShapeDef(1), [](ShapeDef& d) { d.restitution = 2; }), BodyType::Dynamic,
+                 "restitution"}),
     [](const ::testing::TestParamInfo<BadShape>& info) {
         std::string n = info.param.name;
         for (char& ch : n) {
@@ -116,23 +120,26 @@ TEST_P(BadBodies, AreRefusedWithAnError) {
 
 INSTANTIATE_TEST_SUITE_P(
     Physics, BadBodies,
-    ::testing::Values(
-        BadBody{"nan position", [](BodyDef& d) { d.position.x = kNaN; }, "position must be finite"},
-        BadBody{"infinite position", [](BodyDef& d) { d.position.z = -kInf; }, "position must be finite"},
-        BadBody{"far-off position", [](BodyDef& d) { d.position.x = 1e30f; }, "within 1000 km"},
-        BadBody{"zero rotation", [](BodyDef& d) { d.rotation = {0, 0, 0, 0}; }, "rotation"},
-        BadBody{"nan rotation", [](BodyDef& d) { d.rotation.w = kNaN; }, "rotation"},
-        BadBody{"nan velocity", [](BodyDef& d) { d.linearVelocity.y = kNaN; }, "linear velocity"},
-        BadBody{"zero mass", [](BodyDef& d) { d.mass = 0; }, "mass must be a positive"},
-        BadBody{"negative mass kinematic",
-                [](BodyDef& d) {
-                    d.type = BodyType::Kinematic;
-                    d.mass = -1;
-                },
-                "mass must be a positive"},
-        BadBody{"negative damping", [](BodyDef& d) { d.linearDamping = -0.1f; }, "damping"},
-        BadBody{"damping above 1", [](BodyDef& d) { d.angularDamping = 1.5f; }, "damping"},
-        BadBody{"nan damping", [](BodyDef& d) { d.linearDamping = kNaN; }, "damping"}),
+    ::testing::Values(BadBody{"nan position", [](BodyDef& d) { d.position.x = kNaN; }, "position must be finite"},
+                      BadBody{"infinite position", [](BodyDef& d) { d.position.z = -kInf; }, "position must be finite"},
+                      BadBody{"far-off position", [](BodyDef& d) { d.position.x = 1e30f; }, "within 1000 km"},
+                      BadBody{"zero rotation",
+                              [](BodyDef& d) {
+                                  d.rotation = {0, 0, 0, 0};
+                              },
+                              "rotation"},
+                      BadBody{"nan rotation", [](BodyDef& d) { d.rotation.w = kNaN; }, "rotation"},
+                      BadBody{"nan velocity", [](BodyDef& d) { d.linearVelocity.y = kNaN; }, "linear velocity"},
+                      BadBody{"zero mass", [](BodyDef& d) { d.mass = 0; }, "mass must be a positive"},
+                      BadBody{"negative mass kinematic",
+                              [](BodyDef& d) {
+                                  d.type = BodyType::Kinematic;
+                                  d.mass = -1;
+                              },
+                              "mass must be a positive"},
+                      BadBody{"negative damping", [](BodyDef& d) { d.linearDamping = -0.1f; }, "damping"},
+                      BadBody{"damping above 1", [](BodyDef& d) { d.angularDamping = 1.5f; }, "damping"},
+                      BadBody{"nan damping", [](BodyDef& d) { d.linearDamping = kNaN; }, "damping"}),
     [](const ::testing::TestParamInfo<BadBody>& info) {
         std::string n = info.param.name;
         for (char& ch : n) {

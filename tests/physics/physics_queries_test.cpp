@@ -41,23 +41,22 @@ TEST_P(RaycastShapes, HitsAtTheExactSurface) {
     EXPECT_FALSE(w.Raycast({0, 0, 0}, {-1, 0, 0}, 100)) << "pointing away";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Physics, RaycastShapes,
-    ::testing::Values(RayCase{"box", BoxShapeDef({0.5f, 0.5f, 0.5f}), Quat{}, 4.5f},
-                      RayCase{"sphere", SphereShapeDef(0.5f), Quat{}, 4.5f},
-                      RayCase{"capsule side", CapsuleShapeDef(0.5f, 2.0f), Quat{}, 4.5f},
-                      RayCase{"capsule lying along the ray", CapsuleShapeDef(0.5f, 2.0f),
-                              Quat::AngleAxis(90, {0, 0, 1}), 4.0f},
-                      RayCase{"box turned about Y", BoxShapeDef({0.5f, 0.5f, 0.5f}), Quat::AngleAxis(90, {0, 1, 0}),
-                              4.5f},
-                      RayCase{"mesh wall", MeshShapeDef(kQuad, kQuadIndices), Quat{}, 5.0f}),
-    [](const ::testing::TestParamInfo<RayCase>& info) {
-        std::string n = info.param.name;
-        for (char& ch : n) {
-            if (ch == ' ') ch = '_';
-        }
-        return n;
-    });
+INSTANTIATE_TEST_SUITE_P(Physics, RaycastShapes,
+                         ::testing::Values(RayCase{"box", BoxShapeDef({0.5f, 0.5f, 0.5f}), Quat{}, 4.5f},
+                                           RayCase{"sphere", SphereShapeDef(0.5f), Quat{}, 4.5f},
+                                           RayCase{"capsule side", CapsuleShapeDef(0.5f, 2.0f), Quat{}, 4.5f},
+                                           RayCase{"capsule lying along the ray", CapsuleShapeDef(0.5f, 2.0f),
+                                                   Quat::AngleAxis(90, {0, 0, 1}), 4.0f},
+                                           RayCase{"box turned about Y", BoxShapeDef({0.5f, 0.5f, 0.5f}),
+                                                   Quat::AngleAxis(90, {0, 1, 0}), 4.5f},
+                                           RayCase{"mesh wall", MeshShapeDef(kQuad, kQuadIndices), Quat{}, 5.0f}),
+                         [](const ::testing::TestParamInfo<RayCase>& info) {
+                             std::string n = info.param.name;
+                             for (char& ch : n) {
+                                 if (ch == ' ') ch = '_';
+                             }
+                             return n;
+                         });
 
 TEST(PhysicsQueries, LayerMaskChoosesWhatTheRaySees) {
     PhysicsWorld w;
@@ -135,9 +134,9 @@ TEST(PhysicsQueries, OverlapSphereFindsExactlyTheTouchingShapes) {
     ShapeId touching, outside, zone, sphere, capsule;
     AddStaticBox(w, {2.4f, 0, 0}, {0.5f, 0.5f, 0.5f}, 0, false, &touching);  // face at 1.9
     AddStaticBox(w, {-2.6f, 0, 0}, {0.5f, 0.5f, 0.5f}, 0, false, &outside);  // face at -2.1
-    AddStaticBox(w, {0, 0, 2.5f}, {0.5f, 0.5f, 0.6f}, 3, true, &zone);      // face at 1.9
+    AddStaticBox(w, {0, 0, 2.5f}, {0.5f, 0.5f, 0.6f}, 3, true, &zone);       // face at 1.9
     // A box corner case: the sphere reaches the face but not the corner region beyond.
-    AddDynamic(w, {0, 3.4f, 0}, SphereShapeDef(1.5f), &sphere);           // reaches down to 1.9
+    AddDynamic(w, {0, 3.4f, 0}, SphereShapeDef(1.5f), &sphere);  // reaches down to 1.9
     BodyId cap = AddCharacter(w, {0, 0, 0}, &capsule, true);
     w.SetPosition(cap, {0, 0, -2.2f});  // capsule surface at z = -1.8
     auto found = w.OverlapSphere({0, 0, 0}, 2.0f, kAllLayers, false);

@@ -70,7 +70,8 @@ Collapse RunCollapse(PhysicsWorld& w, Touches& touches) {
     for (int layer = 0; layer < 12; ++layer) {
         for (int i = 0; i < 3; ++i) {
             for (int k = 0; k < 3; ++k) {
-                Vec3 p{(i - 1) * 0.164f + jitter(0.01f), kHalf + 0.002f + layer * 0.164f, (k - 1) * 0.164f + jitter(0.01f)};
+                Vec3 p{(i - 1) * 0.164f + jitter(0.01f), kHalf + 0.002f + layer * 0.164f,
+                       (k - 1) * 0.164f + jitter(0.01f)};
                 float rx = jitter(3), ry = jitter(10), rz = jitter(3);
                 c.pieces.push_back(AddBrick(w, p, BodyType::Kinematic, Quat::Euler(rx, ry, rz)));
             }
@@ -271,7 +272,10 @@ TEST(PhysicsSettling, APieceFallsWhenWhatItRestsOnIsTakenAway) {
     const std::vector<std::pair<const char*, Remove>> removals = {
         {"destroyed", [](PhysicsWorld& w, BodyId b) { w.DestroyBody(b); }},
         {"disabled", [](PhysicsWorld& w, BodyId b) { w.SetBodyEnabled(b, false); }},
-        {"teleported", [](PhysicsWorld& w, BodyId b) { w.SetPosition(b, {5, kHalf, 5}); }},
+        {"teleported",
+         [](PhysicsWorld& w, BodyId b) {
+             w.SetPosition(b, {5, kHalf, 5});
+         }},
         {"shape disabled", [](PhysicsWorld& w, BodyId b) { w.SetShapeEnabled(w.GetBodyShapes(b).at(0), false); }},
     };
     for (const auto& [name, remove] : removals) {
@@ -323,16 +327,46 @@ struct Nudge {
 };
 
 TEST(PhysicsSettling, EveryWayOfMovingASleepingPieceMovesIt) {
-    auto once = [](auto f) { return [f](PhysicsWorld& w, BodyId b) { if (w.IsSleeping(b)) f(w, b); }; };
+    auto once = [](auto f) {
+        return [f](PhysicsWorld& w, BodyId b) {
+            if (w.IsSleeping(b)) f(w, b);
+        };
+    };
     const std::vector<Nudge> nudges = {
-        {"AddImpulse", once([](PhysicsWorld& w, BodyId b) { w.AddImpulse(b, {1.5f, 0, 0}); }), 0.2f, 0},
-        {"AddImpulseAtPoint", once([](PhysicsWorld& w, BodyId b) { w.AddImpulseAtPoint(b, {1.5f, 0, 0}, w.GetPosition(b)); }), 0.2f, 0},
-        {"SetLinearVelocity", once([](PhysicsWorld& w, BodyId b) { w.SetLinearVelocity(b, {0, 0, 3}); }), 0.2f, 0},
-        {"SetAngularVelocity", once([](PhysicsWorld& w, BodyId b) { w.SetAngularVelocity(b, {0, 720, 0}); }), 0, 20},
-        {"AddForce", [](PhysicsWorld& w, BodyId b) { w.AddForce(b, {0, 15, 0}); }, 0.2f, 0},
-        {"MovePosition", [](PhysicsWorld& w, BodyId b) { w.MovePosition(b, w.GetPosition(b) + Vec3{0.05f, 0, 0}); }, 0.45f, 0},
-        {"MoveRotation", [](PhysicsWorld& w, BodyId b) { w.MoveRotation(b, w.GetRotation(b) * Quat::Euler(0, 5, 0)); }, 0, 40},
-        {"gravity off and drifting up", [](PhysicsWorld& w, BodyId b) { w.SetGravityEnabled(b, false); w.SetLinearVelocity(b, {0, 1, 0}); }, 0.15f, 0},
+        {"AddImpulse", once([](PhysicsWorld& w, BodyId b) {
+             w.AddImpulse(b, {1.5f, 0, 0});
+         }),
+         0.2f, 0},
+        {"AddImpulseAtPoint", once([](PhysicsWorld& w, BodyId b) {
+             w.AddImpulseAtPoint(b, {1.5f, 0, 0}, w.GetPosition(b));
+         }),
+         0.2f, 0},
+        {"SetLinearVelocity", once([](PhysicsWorld& w, BodyId b) {
+             w.SetLinearVelocity(b, {0, 0, 3});
+         }),
+         0.2f, 0},
+        {"SetAngularVelocity", once([](PhysicsWorld& w, BodyId b) {
+             w.SetAngularVelocity(b, {0, 720, 0});
+         }),
+         0, 20},
+        {"AddForce",
+         [](PhysicsWorld& w, BodyId b) {
+             w.AddForce(b, {0, 15, 0});
+         },
+         0.2f, 0},
+        {"MovePosition",
+         [](PhysicsWorld& w, BodyId b) {
+             w.MovePosition(b, w.GetPosition(b) + Vec3{0.05f, 0, 0});
+         },
+         0.45f, 0},
+        {"MoveRotation", [](PhysicsWorld& w, BodyId b) { w.MoveRotation(b, w.GetRotation(b) * Quat::Euler(0, 5, 0)); },
+         0, 40},
+        {"gravity off and drifting up",
+         [](PhysicsWorld& w, BodyId b) {
+             w.SetGravityEnabled(b, false);
+             w.SetLinearVelocity(b, {0, 1, 0});
+         },
+         0.15f, 0},
     };
     for (const Nudge& n : nudges) {
         SCOPED_TRACE(n.name);

@@ -83,7 +83,10 @@ struct EventLog {
 
 // Keeps the tests' output free of the expected error lines.
 struct QuietLog {
-    QuietLog() : was(log::IsQuiet()) { log::SetQuiet(true); log::ResetOnce(); }
+    QuietLog() : was(log::IsQuiet()) {
+        log::SetQuiet(true);
+        log::ResetOnce();
+    }
     ~QuietLog() { log::SetQuiet(was); }
     bool was;
 };

@@ -29,8 +29,10 @@ protected:
         GameSceneTest::SetUp();
         for (Json& o : scene["objects"])
             if (o["name"] == "Player") o = {{"template", "player"}, {"name", "Player"}, {"position", {0, 0, 0}}};
-        gametest::LevelObjects(scene).push_back(
-            {{"template", GetParam().display}, {"name", "Display"}, {"position", {0, 0, 0}}, {"rotation", {0, GetParam().heading, 0}}});
+        gametest::LevelObjects(scene).push_back({{"template", GetParam().display},
+                                                 {"name", "Display"},
+                                                 {"position", {0, 0, 0}},
+                                                 {"rotation", {0, GetParam().heading, 0}}});
         for (Json& o : scene["objects"])
             if (o["name"] == "Levels") o["children"][0]["components"][1]["_LevelType"] = "CarShowroom";
     }
@@ -60,7 +62,8 @@ TEST_P(CarPaint, AFullFirstVisitPaintsAFifthOfTheSideFacingThePlayer) {
     EXPECT_LT(engine::Distance(canvas->boxSize, body->size), 0.1f);
     EXPECT_LT(engine::Distance(canvas->boxCenter, body->center), 0.1f);
     // The side that faces the player as the visit begins.
-    const Vec3 toPlayer = car->transform().InverseTransformDirection(p.transform().position() - car->transform().position());
+    const Vec3 toPlayer =
+        car->transform().InverseTransformDirection(p.transform().position() - car->transform().position());
     const int face = engine::CanvasFaceToward({toPlayer.x, 0, toPlayer.z});
 
     // Frozen by the first act until the alarm frees the player; then it walks back out.

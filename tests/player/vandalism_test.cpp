@@ -33,12 +33,13 @@ Json Particle(const std::string& name, std::vector<float> pos = {0, 0, 0}) {
     return {{"name", name}, {"position", pos}, {"components", Json::array({{{"type", "ParticleSystem"}}})}};
 }
 Json Zone(const std::string& name, std::vector<float> pos, Json children = Json::array()) {
-    return {{"name", name},
-            {"tag", "RuinTransform"},
-            {"position", pos},
-            {"components", Json::array({{{"type", "BoxCollider"}, {"isTrigger", true}, {"size", {3, 3, 3}},
-                                         {"center", {0, 1.5, 0}}}})},
-            {"children", children}};
+    return {
+        {"name", name},
+        {"tag", "RuinTransform"},
+        {"position", pos},
+        {"components",
+         Json::array({{{"type", "BoxCollider"}, {"isTrigger", true}, {"size", {3, 3, 3}}, {"center", {0, 1.5, 0}}}})},
+        {"children", children}};
 }
 // A painting on a wall at `at`; its zone lies 1.5 m in front of it (toward -z), on the floor.
 Json PaintingJson(const std::string& name, Vec3 at) {
@@ -48,8 +49,9 @@ Json PaintingJson(const std::string& name, Vec3 at) {
                                          {"arrow", {{"ref", "./Arrow"}}},
                                          {"damgePos", {{"ref", "./Marker"}}},
                                          {"splashPrefab", {{"ref", "/SplashProto"}}}}})},
-            {"children", Json::array({{{"name", "Arrow"}, {"position", {0, 2, 0}}}, Particle("Marker"),
-                                      Zone("Zone", {0, -at.y, -1.5f})})}};
+            {"children",
+             Json::array(
+                 {{{"name", "Arrow"}, {"position", {0, 2, 0}}}, Particle("Marker"), Zone("Zone", {0, -at.y, -1.5f})})}};
 }
 // An exhibit whose stone lands 8 m behind it.
 Json ExhibitJson(const std::string& name, Vec3 at, bool withDestination = true) {
@@ -58,7 +60,9 @@ Json ExhibitJson(const std::string& name, Vec3 at, bool withDestination = true) 
     return {{"name", name},
             {"position", {at.x, at.y, at.z}},
             {"components", Json::array({item})},
-            {"children", Json::array({Particle("Marker"), Particle("Smoke"), {{"name", "Dest"}, {"position", {0, 1, 8}}},
+            {"children", Json::array({Particle("Marker"),
+                                      Particle("Smoke"),
+                                      {{"name", "Dest"}, {"position", {0, 1, 8}}},
                                       Zone("Zone", {0, -at.y, -1.5f})})}};
 }
 // A car zone at `at`; the car (child 0/0/0) stands 3 m beyond it on a turntable.
@@ -106,7 +110,9 @@ protected:
         return t ? &t->gameObject() : nullptr;
     }
     template <class T>
-    T* At(const std::string& rel) { return Get<T>("/Levels/Level0/" + rel); }
+    T* At(const std::string& rel) {
+        return Get<T>("/Levels/Level0/" + rel);
+    }
     bool Ruin() { return anim().GetBool("Ruin"); }
 };
 

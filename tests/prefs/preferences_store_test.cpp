@@ -351,8 +351,9 @@ INSTANTIATE_TEST_SUITE_P(
         Damage{"ExtraNotNullColumn",
                [](const std::string& p) {
                    fs::remove(p);
-                   RawExec(p, "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value, "
-                              "owner TEXT NOT NULL) WITHOUT ROWID; INSERT INTO prefs VALUES('a', 1, 2, 'x');");
+                   RawExec(p,
+                           "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value, "
+                           "owner TEXT NOT NULL) WITHOUT ROWID; INSERT INTO prefs VALUES('a', 1, 2, 'x');");
                }},
         Damage{"TriggerThatRefusesWrites",
                [](const std::string& p) {
@@ -361,8 +362,9 @@ INSTANTIATE_TEST_SUITE_P(
         Damage{"ViewNamedLikeOurTable",
                [](const std::string& p) {
                    fs::remove(p);
-                   RawExec(p, "CREATE TABLE settings(k, v); INSERT INTO settings VALUES('LevelCounter', 9); "
-                              "CREATE VIEW prefs AS SELECT k AS key, 1 AS type, v AS value FROM settings");
+                   RawExec(p,
+                           "CREATE TABLE settings(k, v); INSERT INTO settings VALUES('LevelCounter', 9); "
+                           "CREATE VIEW prefs AS SELECT k AS key, 1 AS type, v AS value FROM settings");
                }},
         Damage{"AnotherProgramsTableBesideOurs",
                [](const std::string& p) { RawExec(p, "CREATE TABLE scores(player, points)"); }},
@@ -464,17 +466,18 @@ TEST_P(PrefsFoundTest, TryGetIntAndDescribeTellWhatIsStored) {
 
 INSTANTIATE_TEST_SUITE_P(
     Values, PrefsFoundTest,
-    ::testing::Values(Found{"Absent", "", std::nullopt, ""},
-                      Found{"Integer", "INSERT INTO prefs VALUES('k', 1, -7)", -7, "the integer -7"},
-                      Found{"IntegerBeyond32Bits", "INSERT INTO prefs VALUES('k', 1, 5000000000)", std::nullopt,
-                            "the integer 5000000000"},
-                      Found{"Float", "INSERT INTO prefs VALUES('k', 2, 2.5)", std::nullopt, "the number 2.5"},
-                      Found{"Text", "INSERT INTO prefs VALUES('k', 3, 'abc')", std::nullopt, "the text \"abc\""},
-                      Found{"TextWithControlCharacters", "INSERT INTO prefs VALUES('k', 3, 'a' || char(10) || 'b')",
-                            std::nullopt, "the text \"a?b\""},
-                      Found{"IntegerTaggedAsText", "INSERT INTO prefs VALUES('k', 3, 12)", std::nullopt, "the integer 12"},
-                      Found{"Null", "INSERT INTO prefs VALUES('k', 1, NULL)", std::nullopt, "an empty value"},
-                      Found{"Blob", "INSERT INTO prefs VALUES('k', 1, x'0102')", std::nullopt, "2 bytes of binary data"}),
+    ::testing::Values(
+        Found{"Absent", "", std::nullopt, ""},
+        Found{"Integer", "INSERT INTO prefs VALUES('k', 1, -7)", -7, "the integer -7"},
+        Found{"IntegerBeyond32Bits", "INSERT INTO prefs VALUES('k', 1, 5000000000)", std::nullopt,
+              "the integer 5000000000"},
+        Found{"Float", "INSERT INTO prefs VALUES('k', 2, 2.5)", std::nullopt, "the number 2.5"},
+        Found{"Text", "INSERT INTO prefs VALUES('k', 3, 'abc')", std::nullopt, "the text \"abc\""},
+        Found{"TextWithControlCharacters", "INSERT INTO prefs VALUES('k', 3, 'a' || char(10) || 'b')", std::nullopt,
+              "the text \"a?b\""},
+        Found{"IntegerTaggedAsText", "INSERT INTO prefs VALUES('k', 3, 12)", std::nullopt, "the integer 12"},
+        Found{"Null", "INSERT INTO prefs VALUES('k', 1, NULL)", std::nullopt, "an empty value"},
+        Found{"Blob", "INSERT INTO prefs VALUES('k', 1, x'0102')", std::nullopt, "2 bytes of binary data"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A commit is one transaction: when the file refuses one of its rows (here another program's
@@ -484,8 +487,9 @@ TEST_F(PrefsFileTest, ACommitThatFailsSavesNoneOfItsEntries) {
     ASSERT_TRUE(store.Open(path_));
     store.SetInt("LevelManager", 2);
     store.SetInt("LevelCounter", 3);
-    RawExec(path_, "CREATE TRIGGER refuse BEFORE UPDATE ON prefs WHEN NEW.key = 'LevelCounter' "
-                   "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    RawExec(path_,
+            "CREATE TRIGGER refuse BEFORE UPDATE ON prefs WHEN NEW.key = 'LevelCounter' "
+            "BEGIN SELECT RAISE(ABORT, 'refused'); END");
     engine::LogCapture capture;
     engine::PrefsBatch batch;
     batch.SetInt("LevelManager", 3).SetInt("LevelCounter", 4);
@@ -515,7 +519,9 @@ TEST_F(PrefsFileTest, KillingTheWriterNeverSplitsACommit) {
         std::string path = path_ + (durability == engine::Durability::PowerSafe ? ".full" : ".normal");
         int last = KillTheWriterAfter(path, durability, 30, [](PreferencesStore& store, int i) {
             engine::PrefsBatch batch;
-            batch.SetInt("LevelManager", i).SetString("padding", std::string(3000, 'a' + i % 26)).SetInt("LevelCounter", i);
+            batch.SetInt("LevelManager", i)
+                .SetString("padding", std::string(3000, 'a' + i % 26))
+                .SetInt("LevelCounter", i);
             if (!store.Commit(batch)) _exit(4);
         });
         ASSERT_GE(last, 0);
@@ -638,57 +644,57 @@ TEST_P(PrefsUnwritableTest, IsReadAndThePlayGoesOnWithOneMessageSayingWhy) {
     EXPECT_TRUE(r.passed()) << r.output;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Ways, PrefsUnwritableTest,
-    ::testing::Values(
-        Unwritable{"ReadOnlyFileSystem", "read-only file system",
-                   [](const std::string& dir, std::string& why) {
-                       if (!OnTmpfs(dir, why)) return false;
-                       SavedSession(dir);
-                       return havoc_test::RemountReadOnly(dir, why);
-                   }},
-        Unwritable{"ReadOnlyFileSystemAfterAKill", "read-only file system",
-                   [](const std::string& dir, std::string& why) {
-                       if (!OnTmpfs(dir, why)) return false;
-                       KilledSession(dir);
-                       return havoc_test::RemountReadOnly(dir, why);
-                   }},
-        Unwritable{"FolderWithoutWritePermission", "permission denied",
-                   [](const std::string& dir, std::string& why) {
-                       SavedSession(dir);
-                       havoc_test::GiveTree(dir, havoc_test::kNobody, havoc_test::kNobody);
-                       chmod(fs::path(dir).parent_path().c_str(), 0755);
-                       chmod(dir.c_str(), 0500);
-                       return havoc_test::BecomeUser(havoc_test::kNobody, why);
-                   }},
-        Unwritable{"ReadOnlyFile", "permission denied",
-                   [](const std::string& dir, std::string& why) {
-                       SavedSession(dir);
-                       havoc_test::GiveTree(dir, havoc_test::kNobody, havoc_test::kNobody);
-                       chmod(fs::path(dir).parent_path().c_str(), 0755);
-                       chmod((dir + "/prefs.sqlite").c_str(), 0400);
-                       return havoc_test::BecomeUser(havoc_test::kNobody, why);
-                   }},
-        Unwritable{"FullDisk", "disk full",
-                   [](const std::string& dir, std::string& why) {
-                       if (!OnTmpfs(dir, why)) return false;
-                       SavedSession(dir);
-                       havoc_test::FillDisk(dir);
-                       return true;
-                   }},
-        Unwritable{"FullDiskAfterAKill", "disk full",
-                   [](const std::string& dir, std::string& why) {
-                       if (!OnTmpfs(dir, why)) return false;
-                       KilledSession(dir);
-                       havoc_test::FillDisk(dir);
-                       return true;
-                   }},
-        Unwritable{"FileSizeLimit", "file size limit reached",
-                   [](const std::string& dir, std::string&) {
-                       SavedSession(dir);
-                       return havoc_test::LimitFileSize(1);
-                   }}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Ways, PrefsUnwritableTest,
+                         ::testing::Values(Unwritable{"ReadOnlyFileSystem", "read-only file system",
+                                                      [](const std::string& dir, std::string& why) {
+                                                          if (!OnTmpfs(dir, why)) return false;
+                                                          SavedSession(dir);
+                                                          return havoc_test::RemountReadOnly(dir, why);
+                                                      }},
+                                           Unwritable{"ReadOnlyFileSystemAfterAKill", "read-only file system",
+                                                      [](const std::string& dir, std::string& why) {
+                                                          if (!OnTmpfs(dir, why)) return false;
+                                                          KilledSession(dir);
+                                                          return havoc_test::RemountReadOnly(dir, why);
+                                                      }},
+                                           Unwritable{"FolderWithoutWritePermission", "permission denied",
+                                                      [](const std::string& dir, std::string& why) {
+                                                          SavedSession(dir);
+                                                          havoc_test::GiveTree(dir, havoc_test::kNobody,
+                                                                               havoc_test::kNobody);
+                                                          chmod(fs::path(dir).parent_path().c_str(), 0755);
+                                                          chmod(dir.c_str(), 0500);
+                                                          return havoc_test::BecomeUser(havoc_test::kNobody, why);
+                                                      }},
+                                           Unwritable{"ReadOnlyFile", "permission denied",
+                                                      [](const std::string& dir, std::string& why) {
+                                                          SavedSession(dir);
+                                                          havoc_test::GiveTree(dir, havoc_test::kNobody,
+                                                                               havoc_test::kNobody);
+                                                          chmod(fs::path(dir).parent_path().c_str(), 0755);
+                                                          chmod((dir + "/prefs.sqlite").c_str(), 0400);
+                                                          return havoc_test::BecomeUser(havoc_test::kNobody, why);
+                                                      }},
+                                           Unwritable{"FullDisk", "disk full",
+                                                      [](const std::string& dir, std::string& why) {
+                                                          if (!OnTmpfs(dir, why)) return false;
+                                                          SavedSession(dir);
+                                                          havoc_test::FillDisk(dir);
+                                                          return true;
+                                                      }},
+                                           Unwritable{"FullDiskAfterAKill", "disk full",
+                                                      [](const std::string& dir, std::string& why) {
+                                                          if (!OnTmpfs(dir, why)) return false;
+                                                          KilledSession(dir);
+                                                          havoc_test::FillDisk(dir);
+                                                          return true;
+                                                      }},
+                                           Unwritable{"FileSizeLimit", "file size limit reached",
+                                                      [](const std::string& dir, std::string&) {
+                                                          SavedSession(dir);
+                                                          return havoc_test::LimitFileSize(1);
+                                                      }}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The disk fills up during play: the session goes on in memory, and the next write after space
 // is back saves everything of the session at once.

@@ -35,12 +35,18 @@ constexpr int kSelection = 0, kMediumImpact = 5, kHeavyImpact = 6;
 
 // Row 6 is the theme (silenced by the alarm), row 12 the spray.
 inline std::string SoundTable() {
-    const char* rows[][3] = {{"PaintSplash", "PaintSplash", "false"}, {"Punches", "Punches1", "false"},
-                             {"MaleLaughs", "MaleLaughs1", "false"},  {"Angry", "Angry", "false"},
-                             {"Catching", "Catching1", "false"},      {"CarStart", "CarStart", "false"},
-                             {"Theme", "Theme1", "true"},             {"CarRun", "CarRun", "false"},
-                             {"GameOver", "GameOver", "false"},       {"LevelComplete", "LevelComplete", "false"},
-                             {"Exclaim", "Exclaim", "false"},         {"Fill", "Exclaim", "false"},
+    const char* rows[][3] = {{"PaintSplash", "PaintSplash", "false"},
+                             {"Punches", "Punches1", "false"},
+                             {"MaleLaughs", "MaleLaughs1", "false"},
+                             {"Angry", "Angry", "false"},
+                             {"Catching", "Catching1", "false"},
+                             {"CarStart", "CarStart", "false"},
+                             {"Theme", "Theme1", "true"},
+                             {"CarRun", "CarRun", "false"},
+                             {"GameOver", "GameOver", "false"},
+                             {"LevelComplete", "LevelComplete", "false"},
+                             {"Exclaim", "Exclaim", "false"},
+                             {"Fill", "Exclaim", "false"},
                              {"Spray", "Spray", "false"}};
     std::string out = "[";
     for (auto& r : rows) {
@@ -96,9 +102,11 @@ inline std::string ExhibitJson(int pieces, const std::string& extraChildren = ""
                   R"(, 0], "components": [{"type": "BoxCollider", "size": [0.3, 0.3, 0.3]}]})";
     }
     std::string refs;
-    for (int i = 0; i < pieces; ++i) refs += std::string(i ? ", " : "") + R"({"ref": "./Bricks/Brick)" + std::to_string(i) + R"("})";
+    for (int i = 0; i < pieces; ++i)
+        refs += std::string(i ? ", " : "") + R"({"ref": "./Bricks/Brick)" + std::to_string(i) + R"("})";
     return R"({"name": "Skeleton", "position": [-4, 0, 4], "components": [
-        {"type": "MuseumItem", )" + std::string(withTarget ? R"("stoneDestination": {"ref": "./Target"}, )" : "") +
+        {"type": "MuseumItem", )" +
+           std::string(withTarget ? R"("stoneDestination": {"ref": "./Target"}, )" : "") +
            R"("smokeEffect": {"ref": "./Smoke"}, "arrow": {"ref": "./Arrow"}, "damgePos": {"ref": "./Marker"}},
         {"type": "GetObjects", "_allBricks": [)" +
            refs + R"(]}],
@@ -121,8 +129,9 @@ struct LevelLayout {
 
 inline std::string SceneJson(const LevelLayout& s) {
     std::string level = R"({"name": "Level0", "components": [
-        {"type": "LevelManager", "_LevelType": ")" + s.levelType + R"(", "isCloths": )" +
-                        (s.cloths ? "true" : "false") + R"(}, {"type": "NavMeshSurface"}],
+        {"type": "LevelManager", "_LevelType": ")" +
+                        s.levelType + R"(", "isCloths": )" + (s.cloths ? "true" : "false") +
+                        R"(}, {"type": "NavMeshSurface"}],
       "children": [
         {"name": "Floor", "tag": "Ground", "position": [0, -0.5, 0],
          "components": [{"type": "BoxCollider", "size": [60, 1, 60]}]},

@@ -49,7 +49,11 @@ TEST_P(Generators, AreValidSizedAndWindOutward) {
 
 INSTANTIATE_TEST_SUITE_P(
     All, Generators,
-    ::testing::Values(MeshCase{"box", [] { return GenBox({1, 2, 3}); }, {1, 2, 3}},
+    ::testing::Values(MeshCase{"box",
+                               [] {
+                                   return GenBox({1, 2, 3});
+                               },
+                               {1, 2, 3}},
                       MeshCase{"sphere", [] { return GenSphere(0.5f, 16, 12); }, {1, 1, 1}},
                       MeshCase{"capsule", [] { return GenCapsule(0.25f, 2.0f, 12, 4); }, {0.5f, 2, 0.5f}},
                       MeshCase{"cylinder", [] { return GenCylinder(0.5f, 3.0f, 16); }, {1, 3, 1}},
@@ -112,7 +116,9 @@ TEST(ProceduralTextures, EmojiCellsAreDrawnAndAllDifferent) {
 
 TEST(ProceduralTextures, ParticleFadesFromTheCentreAndSplashIsSeeded) {
     TextureDef p = GenerateParticleTexture(32);
-    auto alpha = [&](const TextureDef& t, int x, int y) { return t.pixels[(size_t(y) * size_t(t.width) + size_t(x)) * 4 + 3]; };
+    auto alpha = [&](const TextureDef& t, int x, int y) {
+        return t.pixels[(size_t(y) * size_t(t.width) + size_t(x)) * 4 + 3];
+    };
     EXPECT_GT(alpha(p, 16, 16), 240);
     EXPECT_EQ(alpha(p, 0, 0), 0);
     EXPECT_GT(alpha(p, 16, 16), alpha(p, 24, 16));
@@ -145,7 +151,8 @@ TEST(ProceduralArt, EveryNumberPaintsItsOwnPictureAndEveryKindComesUp) {
         // Not a flat fill: the picture has something in it.
         std::set<uint32_t> colours;
         for (size_t i = 0; i < t.pixels.size(); i += 4 * 37)
-            colours.insert(uint32_t(t.pixels[i] >> 4) << 8 | uint32_t(t.pixels[i + 1] >> 4) << 4 | uint32_t(t.pixels[i + 2] >> 4));
+            colours.insert(uint32_t(t.pixels[i] >> 4) << 8 | uint32_t(t.pixels[i + 1] >> 4) << 4 |
+                           uint32_t(t.pixels[i + 2] >> 4));
         EXPECT_GT(colours.size(), 6u) << "art" << n;
         if (n % 8 == 0) {
             EXPECT_EQ(Hash(GenerateArtTexture(144, 96, n)), Hash(t)) << "the same number paints the same picture";
@@ -153,7 +160,8 @@ TEST(ProceduralArt, EveryNumberPaintsItsOwnPictureAndEveryKindComesUp) {
     }
     EXPECT_EQ(kinds.size(), size_t(ArtKind::Count));
     std::set<uint64_t> hangings;
-    for (uint32_t n = 1; n <= 32; ++n) EXPECT_TRUE(hangings.insert(Hash(GenerateTapestryTexture(96, 128, n))).second) << n;
+    for (uint32_t n = 1; n <= 32; ++n)
+        EXPECT_TRUE(hangings.insert(Hash(GenerateTapestryTexture(96, 128, n))).second) << n;
 }
 
 }  // namespace

@@ -110,7 +110,8 @@ TEST(CanvasUvs, EveryTriangleStaysOnTheFaceItsNormalPicks) {
     int faces[6] = {};
     for (size_t t = 0; t < m.indices.size(); t += 3) {
         const Vertex& a = m.vertices[m.indices[t]];
-        Vec3 n = Cross(m.vertices[m.indices[t + 1]].position - a.position, m.vertices[m.indices[t + 2]].position - a.position);
+        Vec3 n = Cross(m.vertices[m.indices[t + 1]].position - a.position,
+                       m.vertices[m.indices[t + 2]].position - a.position);
         if (n.LengthSq() < 1e-12f) continue;
         int face = Project({}, n).face;
         ++faces[face];

@@ -200,9 +200,9 @@ TEST_F(RenderGl, ShadowDarkensTheFloorUnderABox) {
 struct FillCase {
     const char* name;
     UiFillDraw fill;
-    float expected;            // fraction of the quad covered
-    Vec2 shown{-1, -1};        // a point of the unit square (y down) that must be drawn
-    Vec2 hidden{-1, -1};       // and one that must not
+    float expected;       // fraction of the quad covered
+    Vec2 shown{-1, -1};   // a point of the unit square (y down) that must be drawn
+    Vec2 hidden{-1, -1};  // and one that must not
 };
 
 class RenderGlFill : public RenderGl, public ::testing::WithParamInterface<FillCase> {};
@@ -228,38 +228,40 @@ TEST_P(RenderGlFill, FilledQuadCoversItsAmount) {
     EXPECT_EQ(CountNear(img, 0, 0, 100, 960, {255, 255, 255}, 60), 0) << "nothing drawn outside the rect";
 }
 
-INSTANTIATE_TEST_SUITE_P(Fills, RenderGlFill,
-                         ::testing::Values(FillCase{"radial_quarter", {FillType::Radial, 0.25f, 0, true}, 0.25f},
-                                           FillCase{"radial_most", {FillType::Radial, 0.7f, 2, false}, 0.7f},
-                                           FillCase{"horizontal", {FillType::Horizontal, 0.3f, 1, true}, 0.3f},
-                                           FillCase{"vertical", {FillType::Vertical, 0.6f, 0, true}, 0.6f},
-                                           FillCase{"none", {FillType::None, 0.1f, 0, true}, 1.0f},
-                                           // About the bottom-left corner: clockwise starts along the
-                                           // left edge, counter-clockwise along the bottom one.
-                                           FillCase{"corner_cw", {FillType::Radial90, 0.25f, 0, true}, 0.2071f,
-                                                    {0.08f, 0.3f}, {0.9f, 0.9f}},
-                                           FillCase{"corner_ccw", {FillType::Radial90, 0.25f, 0, false}, 0.2071f,
-                                                    {0.7f, 0.92f}, {0.08f, 0.3f}},
-                                           FillCase{"corner_top_right", {FillType::Radial90, 0.5f, 2, true}, 0.5f,
-                                                    {0.9f, 0.6f}, {0.4f, 0.1f}},
-                                           // About the bottom edge's middle: clockwise from the left.
-                                           FillCase{"edge_cw", {FillType::Radial180, 0.25f, 0, true}, 0.125f,
-                                                    {0.1f, 0.9f}, {0.9f, 0.9f}},
-                                           FillCase{"edge_left_ccw", {FillType::Radial180, 0.5f, 1, false}, 0.5f,
-                                                    {0.5f, 0.9f}, {0.5f, 0.1f}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Fills, RenderGlFill,
+    ::testing::Values(
+        FillCase{"radial_quarter", {FillType::Radial, 0.25f, 0, true}, 0.25f},
+        FillCase{"radial_most", {FillType::Radial, 0.7f, 2, false}, 0.7f},
+        FillCase{"horizontal", {FillType::Horizontal, 0.3f, 1, true}, 0.3f},
+        FillCase{"vertical", {FillType::Vertical, 0.6f, 0, true}, 0.6f},
+        FillCase{"none", {FillType::None, 0.1f, 0, true}, 1.0f},
+        // About the bottom-left corner: clockwise starts along the
+        // left edge, counter-clockwise along the bottom one.
+        FillCase{"corner_cw", {FillType::Radial90, 0.25f, 0, true}, 0.2071f, {0.08f, 0.3f}, {0.9f, 0.9f}},
+        FillCase{"corner_ccw", {FillType::Radial90, 0.25f, 0, false}, 0.2071f, {0.7f, 0.92f}, {0.08f, 0.3f}},
+        FillCase{"corner_top_right", {FillType::Radial90, 0.5f, 2, true}, 0.5f, {0.9f, 0.6f}, {0.4f, 0.1f}},
+        // About the bottom edge's middle: clockwise from the left.
+        FillCase{"edge_cw", {FillType::Radial180, 0.25f, 0, true}, 0.125f, {0.1f, 0.9f}, {0.9f, 0.9f}},
+        FillCase{"edge_left_ccw", {FillType::Radial180, 0.5f, 1, false}, 0.5f, {0.5f, 0.9f}, {0.5f, 0.1f}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The renderer cuts radial fills itself; the UI toolkit defines them as triangles. Every
 // origin and direction of the three radial kinds must agree.
 TEST_F(RenderGl, RadialFillsCutWhatTheUiToolkitsTrianglesCover) {
-    struct Kind { FillType draw; UiFill ui; };
-    const Kind kinds[] = {{FillType::Radial90, UiFill::Radial90}, {FillType::Radial180, UiFill::Radial180},
+    struct Kind {
+        FillType draw;
+        UiFill ui;
+    };
+    const Kind kinds[] = {{FillType::Radial90, UiFill::Radial90},
+                          {FillType::Radial180, UiFill::Radial180},
                           {FillType::Radial, UiFill::Radial360}};
     const float amount = 0.35f;
     auto inside = [](const std::vector<Vec2>& tris, Vec2 p) {
         auto side = [](Vec2 a, Vec2 b, Vec2 c) { return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x); };
         for (size_t i = 0; i + 2 < tris.size(); i += 3) {
-            float d0 = side(tris[i], tris[i + 1], p), d1 = side(tris[i + 1], tris[i + 2], p), d2 = side(tris[i + 2], tris[i], p);
+            float d0 = side(tris[i], tris[i + 1], p), d1 = side(tris[i + 1], tris[i + 2], p),
+                  d2 = side(tris[i + 2], tris[i], p);
             if ((d0 >= 0 && d1 >= 0 && d2 >= 0) || (d0 <= 0 && d1 <= 0 && d2 <= 0)) return true;
         }
         return false;
@@ -286,11 +288,13 @@ TEST_F(RenderGl, RadialFillsCutWhatTheUiToolkitsTrianglesCover) {
                 for (int j = 0; j < 10; ++j)
                     for (int i = 0; i < 10; ++i) {
                         Vec2 p{(float(i) + 0.5f) / 10, (float(j) + 0.5f) / 10};
-                        bool drawn = Near(At(img, 20 + (n % 4) * 110 + int(p.x * 100), 20 + (n / 4) * 110 + int(p.y * 100)),
-                                          {255, 255, 255}, 60);
+                        bool drawn =
+                            Near(At(img, 20 + (n % 4) * 110 + int(p.x * 100), 20 + (n / 4) * 110 + int(p.y * 100)),
+                                 {255, 255, 255}, 60);
                         wrong += drawn != inside(tris, p);
                     }
-                EXPECT_LE(wrong, 3) << "fill " << int(k.ui) << " origin " << origin << (cw ? " clockwise" : " counter-clockwise");
+                EXPECT_LE(wrong, 3) << "fill " << int(k.ui) << " origin " << origin
+                                    << (cw ? " clockwise" : " counter-clockwise");
                 ++n;
             }
 }
@@ -382,8 +386,13 @@ TEST_F(RenderGl, TurnedTextTurnsAboutItsCentre) {
                     sx += x, sy += y, ++n;
                 }
             }
-        struct Box { int w, h; Vec2 ink, shadow; };
-        return Box{x1 - x0, y1 - y0, {float(sx / std::max(1.0, n)), float(sy / std::max(1.0, n))},
+        struct Box {
+            int w, h;
+            Vec2 ink, shadow;
+        };
+        return Box{x1 - x0,
+                   y1 - y0,
+                   {float(sx / std::max(1.0, n)), float(sy / std::max(1.0, n))},
                    {float(rx / std::max(1.0, rn)), float(ry / std::max(1.0, rn))}};
     };
     auto flat = inkBox(0), turned = inkBox(90);
@@ -424,7 +433,8 @@ TEST_F(RenderGl, ScreenshotPngRoundTrips) {
     renderer.DrawEmoji(EmojiFace::LaughCry, {0, 2.2f, 0}, 0.8f);
     renderer.EndFrame();
     PixelImage img = renderer.ReadPixels();
-    std::filesystem::path path = std::filesystem::temp_directory_path() / ("havoc-shot-" + std::to_string(::getpid()) + ".png");
+    std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("havoc-shot-" + std::to_string(::getpid()) + ".png");
     ASSERT_TRUE(renderer.SaveScreenshotPng(path.string())) << renderer.Error();
     PixelImage back = LoadPng(path.string());
     std::filesystem::remove(path);

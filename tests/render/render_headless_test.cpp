@@ -201,15 +201,14 @@ TEST_P(PlayAreas, APortraitGameKeepsItsShapeInAnyWindow) {
     EXPECT_EQ(device.LastFrame().areaX, c.expected.x);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Windows, PlayAreas,
-    ::testing::Values(AreaCase{"PhoneUsesTheWholeWindow", 540, 960, {0, 0, 540, 960}},
-                      AreaCase{"TallPhoneUsesTheWholeWindow", 1170, 2532, {0, 0, 1170, 2532}},
-                      AreaCase{"TabletUsesTheWholeWindow", 1536, 2048, {0, 0, 1536, 2048}},
-                      AreaCase{"LandscapeShowsATabletShapeCentred", 1280, 720, {370, 0, 540, 720}},
-                      AreaCase{"SquareWindowIsCutToThreeByFour", 800, 800, {100, 0, 600, 800}},
-                      AreaCase{"OnePixelWindowKeepsOnePixel", 1, 1, {0, 0, 1, 1}}),
-    [](const ::testing::TestParamInfo<AreaCase>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Windows, PlayAreas,
+                         ::testing::Values(AreaCase{"PhoneUsesTheWholeWindow", 540, 960, {0, 0, 540, 960}},
+                                           AreaCase{"TallPhoneUsesTheWholeWindow", 1170, 2532, {0, 0, 1170, 2532}},
+                                           AreaCase{"TabletUsesTheWholeWindow", 1536, 2048, {0, 0, 1536, 2048}},
+                                           AreaCase{"LandscapeShowsATabletShapeCentred", 1280, 720, {370, 0, 540, 720}},
+                                           AreaCase{"SquareWindowIsCutToThreeByFour", 800, 800, {100, 0, 600, 800}},
+                                           AreaCase{"OnePixelWindowKeepsOnePixel", 1, 1, {0, 0, 1, 1}}),
+                         [](const ::testing::TestParamInfo<AreaCase>& i) { return std::string(i.param.name); });
 
 TEST(PlayAreas, NoLimitMeansTheWholeDrawable) {
     PlayArea a = PlayAreaFor(1280, 720, 0);

@@ -69,8 +69,8 @@ inline bool EnsureDisplay(std::string* why) {
                         ::dup2(devnull, 2);
                     }
                     std::string fd = std::to_string(fds[1]);
-                    ::execl(xvfb.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
-                            "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
+                    ::execl(xvfb.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten",
+                            "tcp", "-noreset", static_cast<char*>(nullptr));
                     ::_exit(127);
                 }
                 ::close(fds[1]);
@@ -104,8 +104,8 @@ inline bool EnsureDisplay(std::string* why) {
 
 }  // namespace havoc_test
 
-#define HAVOC_REQUIRE_DISPLAY()                                              \
-    do {                                                                     \
-        std::string why_;                                                    \
-        if (!::havoc_test::EnsureDisplay(&why_)) GTEST_SKIP() << why_;       \
+#define HAVOC_REQUIRE_DISPLAY()                                        \
+    do {                                                               \
+        std::string why_;                                              \
+        if (!::havoc_test::EnsureDisplay(&why_)) GTEST_SKIP() << why_; \
     } while (0)

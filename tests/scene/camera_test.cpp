@@ -24,7 +24,8 @@ TEST(CameraView, TallerScreensKeepTheLevelsWidthAndShowMoreAboveAndBelow) {
     for (float aspect : {1080.f / 2340, 1170.f / 2532, 0.3f}) {
         float fov = cam->FieldOfViewFor(aspect);
         EXPECT_GT(fov, 55) << aspect;
-        EXPECT_NEAR(HalfWidthDeg(fov, aspect), HalfWidthDeg(55, design), 1e-3) << "the same width in view at " << aspect;
+        EXPECT_NEAR(HalfWidthDeg(fov, aspect), HalfWidthDeg(55, design), 1e-3)
+            << "the same width in view at " << aspect;
     }
 }
 
@@ -48,8 +49,8 @@ TEST(CameraView, WorldPointsLandWhereTheyAreDrawn) {
     ASSERT_TRUE(cam->WorldToViewport(ahead + cam->transform().up() * 1, aspect, v));
     EXPECT_LT(v.y, 0.5f) << "up the screen";
     // Behind the camera and to its left: not in view, and it lies to the left.
-    EXPECT_FALSE(cam->WorldToViewport(cam->transform().position() - cam->transform().forward() * 3 -
-                                          cam->transform().right() * 2, aspect, v));
+    EXPECT_FALSE(cam->WorldToViewport(
+        cam->transform().position() - cam->transform().forward() * 3 - cam->transform().right() * 2, aspect, v));
     EXPECT_LT(v.x, 0.5f);
 }
 

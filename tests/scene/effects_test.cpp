@@ -78,7 +78,8 @@ TEST_P(CanvasBox, PaintLandsOnTheFaceItHitsAndSpillsOnlyOverNearEdges) {
     canvas->boxSize = {2, 1.2f, 4};
     const PaintCase& c = GetParam();
     Transform& t = car->transform();
-    EXPECT_TRUE(canvas->Paint(Color{0, 1, 0, 1}, c.size, 0.7f, t.TransformPoint(c.point), t.TransformDirection(c.normal)));
+    EXPECT_TRUE(
+        canvas->Paint(Color{0, 1, 0, 1}, c.size, 0.7f, t.TransformPoint(c.point), t.TransformDirection(c.normal)));
     for (int face = 0; face < 6; ++face) {
         bool expected = std::find(c.painted.begin(), c.painted.end(), face) != c.painted.end();
         EXPECT_EQ(canvas->FaceCoverage(face) > 0, expected) << "face " << face << ": " << canvas->FaceCoverage(face);
@@ -97,16 +98,15 @@ TEST_P(CanvasBox, PaintLandsOnTheFaceItHitsAndSpillsOnlyOverNearEdges) {
     EXPECT_GT(green, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, CanvasBox,
-    ::testing::Values(// Paint on a side drifts up over its top edge, the less the lower it hits.
-                      PaintCase{"middle_of_the_side", {1, 0.8f, 0}, {1, 0, 0}, 0.5f, {0, 2}},
-                      PaintCase{"low_on_the_side", {1, 0.35f, 0}, {1, 0, 0}, 0.5f, {0, 3}},
-                      PaintCase{"side_by_the_front_corner", {1, 0.8f, 1.9f}, {1, 0, 0}, 0.5f, {0, 2, 4}},
-                      PaintCase{"the_front", {0, 0.8f, 2}, {0, 0, 1}, 0.5f, {4, 2}},
-                      PaintCase{"the_top", {0, 1.4f, 0}, {0, 1, 0}, 0.4f, {2}},
-                      PaintCase{"top_by_the_left_edge", {-0.9f, 1.4f, 0}, {0, 1, 0}, 0.4f, {2, 1}}),
-    [](const ::testing::TestParamInfo<PaintCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, CanvasBox,
+                         ::testing::Values(  // Paint on a side drifts up over its top edge, the less the lower it hits.
+                             PaintCase{"middle_of_the_side", {1, 0.8f, 0}, {1, 0, 0}, 0.5f, {0, 2}},
+                             PaintCase{"low_on_the_side", {1, 0.35f, 0}, {1, 0, 0}, 0.5f, {0, 3}},
+                             PaintCase{"side_by_the_front_corner", {1, 0.8f, 1.9f}, {1, 0, 0}, 0.5f, {0, 2, 4}},
+                             PaintCase{"the_front", {0, 0.8f, 2}, {0, 0, 1}, 0.5f, {4, 2}},
+                             PaintCase{"the_top", {0, 1.4f, 0}, {0, 1, 0}, 0.4f, {2}},
+                             PaintCase{"top_by_the_left_edge", {-0.9f, 1.4f, 0}, {0, 1, 0}, 0.4f, {2, 1}}),
+                         [](const ::testing::TestParamInfo<PaintCase>& info) { return std::string(info.param.name); });
 
 TEST(Effects, AClipTableTrackTurnsTheObjectBelowWhileTheClipPlays) {
     RegisterGameTypes();
@@ -241,7 +241,8 @@ TEST(Effects, NamedPicturesAreDrawnWhenFirstNeededAndEachIsItsOwn) {
     EXPECT_EQ(corner.a, 1.0f);
     b->EnsureDrawn();
     int differ = 0;
-    for (size_t i = 0; i < a->rgba.size(); i += 4) differ += a->rgba[i] != b->rgba[i] || a->rgba[i + 2] != b->rgba[i + 2];
+    for (size_t i = 0; i < a->rgba.size(); i += 4)
+        differ += a->rgba[i] != b->rgba[i] || a->rgba[i + 2] != b->rgba[i + 2];
     EXPECT_GT(differ, int(a->rgba.size() / 8)) << "two numbers, two pictures";
     EXPECT_EQ(w->resources().Get<Texture>("art3"), a) << "one picture per name";
     EXPECT_EQ(cloth->height, 128);

@@ -29,7 +29,7 @@ struct ProgramResult {
         return (WIFSIGNALED(status) && WTERMSIG(status) == sig) || code() == 128 + sig;
     }
     std::string Describe() const {
-        std::string s = WIFEXITED(status) ? "exit " + std::to_string(code())
+        std::string s = WIFEXITED(status)     ? "exit " + std::to_string(code())
                         : WIFSIGNALED(status) ? "killed by signal " + std::to_string(WTERMSIG(status))
                                               : "status " + std::to_string(status);
         return s + "\n--- stdout\n" + out + "\n--- stderr\n" + err;
@@ -94,8 +94,7 @@ inline ProgramResult RunProgram(const std::vector<std::string>& argv, const std:
             }
         }
     }
-    while (waitpid(pid, &r.status, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(pid, &r.status, 0) < 0 && errno == EINTR) {}
     return r;
 }
 

@@ -53,12 +53,12 @@ inline int& ChildFailureCount() {
 }
 inline int ChildFailures() { return ChildFailureCount(); }
 
-#define HAVOC_CHILD_CHECK(cond)                                                         \
-    do {                                                                                \
-        if (!(cond)) {                                                                  \
+#define HAVOC_CHILD_CHECK(cond)                                                           \
+    do {                                                                                  \
+        if (!(cond)) {                                                                    \
             std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond); \
-            ++::havoc_test::ChildFailureCount();                                        \
-        }                                                                               \
+            ++::havoc_test::ChildFailureCount();                                          \
+        }                                                                                 \
     } while (0)
 
 // Runs `body` in a forked child and waits for it; its result is the exit code.
@@ -97,8 +97,7 @@ inline ChildResult InChild(const std::function<int()>& body) {
     while ((n = read(fds[0], buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR))
         if (n > 0) r.output.append(buf, static_cast<size_t>(n));
     close(fds[0]);
-    while (waitpid(pid, &r.status, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(pid, &r.status, 0) < 0 && errno == EINTR) {}
     return r;
 }
 
@@ -159,11 +158,9 @@ inline void FillDisk(const std::string& dir) {
     int fd = open((dir + "/filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) return;
     std::vector<char> block(4096, 'f');
-    while (write(fd, block.data(), block.size()) > 0) {
-    }
+    while (write(fd, block.data(), block.size()) > 0) {}
     // The last partial block too.
-    while (write(fd, block.data(), 1) > 0) {
-    }
+    while (write(fd, block.data(), 1) > 0) {}
     close(fd);
 }
 

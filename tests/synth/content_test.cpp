@@ -131,7 +131,8 @@ TEST(SoundContent, FillIsCoinsDroppingInEachHigherThanTheLast) {
     EXPECT_LT(onsets.back() - onsets.front(), 1.6) << "within the count";
     // Pitch: the clinks near the end are well above those at the start.
     double first = synth_test::CrossingRate(c->samples, c->sampleRate, onsets[0], onsets[0] + 0.05);
-    double last = synth_test::CrossingRate(c->samples, c->sampleRate, onsets[onsets.size() - 2], onsets[onsets.size() - 2] + 0.05);
+    double last = synth_test::CrossingRate(c->samples, c->sampleRate, onsets[onsets.size() - 2],
+                                           onsets[onsets.size() - 2] + 0.05);
     EXPECT_GT(last, 2.5 * first);
 }
 

@@ -22,7 +22,8 @@ TEST_F(RecipeJsonTest, SequenceInBeatsBecomesTimedNotes) {
       "name": "tune", "bpm": 120,
       "voices": [ { "wave": "square", "step": 0.5, "legato": 0.5, "gain": 0.3,
                     "notes": [ "A4", "r", "C5:1", { "note": "E5", "dur": 2 }, "A4" ] } ]
-    })", "tune.json");
+    })",
+                                 "tune.json");
     ASSERT_TRUE(set.errors.empty());
     ASSERT_EQ(set.recipes.size(), 1u);
     const SynthRecipe& r = set.recipes[0];
@@ -34,7 +35,7 @@ TEST_F(RecipeJsonTest, SequenceInBeatsBecomesTimedNotes) {
     EXPECT_FLOAT_EQ(r.notes[1].start, 0.5f);       // after the rest
     EXPECT_FLOAT_EQ(r.notes[1].duration, 0.25f);   // "C5:1": step 1 beat x legato
     EXPECT_FLOAT_EQ(r.notes[2].start, 1.0f);
-    EXPECT_FLOAT_EQ(r.notes[2].duration, 1.0f);    // explicit dur of 2 beats, step defaults to the voice's
+    EXPECT_FLOAT_EQ(r.notes[2].duration, 1.0f);  // explicit dur of 2 beats, step defaults to the voice's
     EXPECT_FLOAT_EQ(r.notes[3].start, 1.25f);
     EXPECT_NEAR(r.notes[0].frequency, 440.0f, 0.01f);
     EXPECT_NEAR(r.notes[2].frequency, 659.255f, 0.01f);
@@ -48,7 +49,8 @@ TEST_F(RecipeJsonTest, NoteSettingsOverrideVoiceSettingsKeyByKey) {
       "voices": [ { "env": { "attack": 0.1, "decay": 0.2, "sustain": 0.3, "release": 0.4 },
                     "vibrato": { "rate": 5, "depth": 0.5 },
                     "notes": [ { "dur": 0.1, "env": { "release": 0.9 }, "vibrato": { "depth": 1 } } ] } ]
-    } ]})", "x.json");
+    } ]})",
+                                 "x.json");
     ASSERT_TRUE(set.errors.empty());
     const SynthNote& n = set.recipes.at(0).notes.at(0);
     EXPECT_FLOAT_EQ(n.envelope.attack, 0.1f);
@@ -62,22 +64,23 @@ TEST_F(RecipeJsonTest, RepeatTransposeAndGlide) {
       "name": "x",
       "voices": [ { "transpose": 12, "step": 0.1, "glide": 0.05, "repeat": 2,
                     "notes": [ { "note": "A4", "noteEnd": "A5" }, "E4" ] } ]
-    })", "x.json");
+    })",
+                                 "x.json");
     ASSERT_TRUE(set.errors.empty());
     const auto& n = set.recipes.at(0).notes;
     ASSERT_EQ(n.size(), 4u);
     EXPECT_NEAR(n[0].frequency, 880.0f, 0.01f);
     EXPECT_NEAR(n[0].frequencyEnd, 1760.0f, 0.01f);
-    EXPECT_EQ(n[0].glideFrom, 0.0f);               // nothing to glide from
-    EXPECT_NEAR(n[1].glideFrom, 1760.0f, 0.01f);   // from where the sweep ended
+    EXPECT_EQ(n[0].glideFrom, 0.0f);              // nothing to glide from
+    EXPECT_NEAR(n[1].glideFrom, 1760.0f, 0.01f);  // from where the sweep ended
     EXPECT_FLOAT_EQ(n[1].glideTime, 0.05f);
     EXPECT_FLOAT_EQ(n[2].start, 0.2f);
     EXPECT_FLOAT_EQ(n[3].start, 0.3f);
 }
 
 TEST_F(RecipeJsonTest, NoiseWithoutPitchIsWhite) {
-    RecipeSet set = ParseRecipes(R"({ "name": "n", "voices": [ { "wave": "noise", "notes": [ {}, { "freq": 300 } ] } ] })",
-                                 "n.json");
+    RecipeSet set = ParseRecipes(
+        R"({ "name": "n", "voices": [ { "wave": "noise", "notes": [ {}, { "freq": 300 } ] } ] })", "n.json");
     ASSERT_TRUE(set.errors.empty());
     EXPECT_EQ(set.recipes[0].notes[0].frequency, 0.0f);
     EXPECT_EQ(set.recipes[0].notes[1].frequency, 300.0f);
@@ -86,8 +89,8 @@ TEST_F(RecipeJsonTest, NoiseWithoutPitchIsWhite) {
 struct BadRecipe {
     const char* label;
     const char* json;
-    const char* pointer;      // expected JSON pointer in the error
-    const char* silentName;   // the clip that stands in for it
+    const char* pointer;     // expected JSON pointer in the error
+    const char* silentName;  // the clip that stands in for it
 };
 
 class MalformedRecipeTest : public ::testing::TestWithParam<BadRecipe> {
@@ -99,8 +102,8 @@ protected:
 // A good clip sits after the bad one in every case: it must still load.
 TEST_P(MalformedRecipeTest, ReportsFileAndPointerAndYieldsSilence) {
     const BadRecipe& c = GetParam();
-    std::string text = std::string(R"({"clips": [ )") + c.json +
-                       R"(, { "name": "good", "voices": [ { "notes": [ "A4" ] } ] } ]})";
+    std::string text =
+        std::string(R"({"clips": [ )") + c.json + R"(, { "name": "good", "voices": [ { "notes": [ "A4" ] } ] } ]})";
     LogCapture capture;
     RecipeSet set = ParseRecipes(text, "content/audio/bad.json");
 
@@ -123,8 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BadRecipe{"UnknownWave", R"({ "name": "a", "voices": [ { "wave": "sqare", "notes": [ "A4" ] } ] })",
                   "/clips/0/voices/0/wave", "a"},
-        BadRecipe{"TypoInEnvelope",
-                  R"({ "name": "a", "voices": [ { "env": { "atack": 0.1 }, "notes": [ "A4" ] } ] })",
+        BadRecipe{"TypoInEnvelope", R"({ "name": "a", "voices": [ { "env": { "atack": 0.1 }, "notes": [ "A4" ] } ] })",
                   "/clips/0/voices/0/env/atack", "a"},
         BadRecipe{"BadNoteName", R"({ "name": "a", "voices": [ { "notes": [ "A4", "H4" ] } ] })",
                   "/clips/0/voices/0/notes/1", "a"},
@@ -134,10 +136,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "/clips/0/voices/0/notes/0/gain", "a"},
         BadRecipe{"StringForNumber", R"({ "name": "a", "voices": [ { "freq": "440", "notes": [ "A4" ] } ] })",
                   "/clips/0/voices/0/freq", "a"},
-        BadRecipe{"NotesNotArray", R"({ "name": "a", "voices": [ { "notes": "A4" } ] })",
-                  "/clips/0/voices/0/notes", "a"},
-        BadRecipe{"VoiceWithoutNotes", R"({ "name": "a", "voices": [ { "wave": "sine" } ] })",
-                  "/clips/0/voices/0", "a"},
+        BadRecipe{"NotesNotArray", R"({ "name": "a", "voices": [ { "notes": "A4" } ] })", "/clips/0/voices/0/notes",
+                  "a"},
+        BadRecipe{"VoiceWithoutNotes", R"({ "name": "a", "voices": [ { "wave": "sine" } ] })", "/clips/0/voices/0",
+                  "a"},
         BadRecipe{"NoVoices", R"({ "name": "a" })", "/clips/0", "a"},
         BadRecipe{"LoopWithoutLength", R"({ "name": "a", "loop": true, "voices": [ { "notes": [ "A4" ] } ] })",
                   "/clips/0", "a"},
@@ -157,7 +159,8 @@ TEST_F(RecipeJsonTest, DuplicateNameKeepsTheFirst) {
     LogCapture capture;
     RecipeSet set = ParseRecipes(R"({"clips": [
       { "name": "a", "voices": [ { "notes": [ "A4" ] } ] },
-      { "name": "a", "voices": [ { "notes": [ "A4", "B4" ] } ] } ]})", "dup.json");
+      { "name": "a", "voices": [ { "notes": [ "A4", "B4" ] } ] } ]})",
+                                 "dup.json");
     ASSERT_EQ(set.recipes.size(), 1u);
     EXPECT_EQ(set.recipes[0].notes.size(), 1u);
     ASSERT_EQ(set.errors.size(), 1u);
@@ -196,15 +199,14 @@ TEST_P(BrokenFileTest, YieldsOneSilentClipNamedAfterTheFile) {
     EXPECT_TRUE(set.recipes[0].notes.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, BrokenFileTest,
-                         ::testing::Values(BrokenFile{"Truncated", R"({"clips": [ { "name": )", "/clips/0/name"},
-                                           BrokenFile{"Empty", "", ""}, BrokenFile{"NotJson", "hello", ""},
-                                           BrokenFile{"ClipsNotArray", R"({"clips": 3})", "/clips"},
-                                           BrokenFile{"TopLevelArray", "[]", ""},
-                                           BrokenFile{"NumberOverflow", R"({"clips": [ {"name": "A", "gain": 1e999} ]})",
-                                                      "/clips/0/gain"},
-                                           BrokenFile{"NestedPastTheLimit", NestedPastTheLimit(), PointerToTheLimit()}),
-                         [](const auto& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BrokenFileTest,
+    ::testing::Values(BrokenFile{"Truncated", R"({"clips": [ { "name": )", "/clips/0/name"},
+                      BrokenFile{"Empty", "", ""}, BrokenFile{"NotJson", "hello", ""},
+                      BrokenFile{"ClipsNotArray", R"({"clips": 3})", "/clips"}, BrokenFile{"TopLevelArray", "[]", ""},
+                      BrokenFile{"NumberOverflow", R"({"clips": [ {"name": "A", "gain": 1e999} ]})", "/clips/0/gain"},
+                      BrokenFile{"NestedPastTheLimit", NestedPastTheLimit(), PointerToTheLimit()}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(RecipeJsonTest, MissingFileIsAnErrorAndASilence) {
     RecipeSet set = LoadRecipeFile("/nonexistent/dir/Whoosh.json");

@@ -77,7 +77,7 @@ TEST(SynthRender, EnvelopeFollowsAttackDecaySustainRelease) {
     n.envelope = {0.1f, 0.1f, 0.5f, 0.2f};
     SynthClip clip = RenderRecipe(OneNote(n), kRate);
     EXPECT_NEAR(clip.Seconds(), 0.8, 0.01);
-    EXPECT_LT(PeakIn(clip.samples, kRate, 0.0, 0.02), 0.2f);          // rising
+    EXPECT_LT(PeakIn(clip.samples, kRate, 0.0, 0.02), 0.2f);              // rising
     EXPECT_NEAR(PeakIn(clip.samples, kRate, 0.095, 0.105), 0.8f, 0.05f);  // top of the attack
     EXPECT_NEAR(PeakIn(clip.samples, kRate, 0.3, 0.55), 0.4f, 0.03f);     // sustain at half
     EXPECT_LT(PeakIn(clip.samples, kRate, 0.75, 0.8), 0.05f);             // released
@@ -164,8 +164,8 @@ TEST(SynthRender, LoopFoldsRingingTailOntoTheStartAndKeepsItsLength) {
     SynthClip c = RenderRecipe(r, kRate);
     EXPECT_EQ(c.samples.size(), static_cast<size_t>(kRate));
     EXPECT_TRUE(c.loop);
-    EXPECT_GT(PeakIn(c.samples, kRate, 0.0, 0.05), 0.3f);    // the tail, heard at the start
-    EXPECT_LT(PeakIn(c.samples, kRate, 0.3, 0.75), 1e-6f);   // nothing plays in between
+    EXPECT_GT(PeakIn(c.samples, kRate, 0.0, 0.05), 0.3f);   // the tail, heard at the start
+    EXPECT_LT(PeakIn(c.samples, kRate, 0.3, 0.75), 1e-6f);  // nothing plays in between
     // Wrapping from the last sample to the first is as smooth as the rest of the wave.
     EXPECT_LT(std::fabs(c.samples.back() - c.samples.front()), 2 * MaxJump(c.samples) + 1e-4f);
 }

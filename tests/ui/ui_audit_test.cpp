@@ -23,9 +23,8 @@ std::string Rect(float x, float y, float w, float h) {
 }
 std::string Label(const std::string& name, float x, float y, float w, float h, const std::string& text,
                   const std::string& extra = "") {
-    return R"({"name": ")" + name + R"(", "components": [)" + Rect(x, y, w, h) +
-           R"(, {"type": "Text", "text": ")" + text + R"(", "fontSize": 20, "wrap": false, "alignment": "MiddleCenter")" +
-           extra + "}]}";
+    return R"({"name": ")" + name + R"(", "components": [)" + Rect(x, y, w, h) + R"(, {"type": "Text", "text": ")" +
+           text + R"(", "fontSize": 20, "wrap": false, "alignment": "MiddleCenter")" + extra + "}]}";
 }
 std::string Button(const std::string& name, float x, float y, float w, float h, const std::string& children = "",
                    float alpha = 1) {
@@ -36,14 +35,15 @@ std::string Button(const std::string& name, float x, float y, float w, float h, 
 // A whole-screen dim backdrop with things on it.
 std::string Dialog(const std::string& children) {
     return R"({"name": "Dialog", "components": [{"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1],
-        "sizeDelta": [0, 0]}, {"type": "Image", "color": [0, 0, 0, 0.6]}], "children": [)" + children + "]}";
+        "sizeDelta": [0, 0]}, {"type": "Image", "color": [0, 0, 0, 0.6]}], "children": [)" +
+           children + "]}";
 }
 
 struct AuditCase {
     std::string name;
-    std::string objects;                 // the canvas's children
+    std::string objects;                  // the canvas's children
     std::vector<std::string> decoration;  // paths
-    std::vector<std::string> expected;   // "Kind Object[ Other]", sorted
+    std::vector<std::string> expected;    // "Kind Object[ Other]", sorted
 };
 
 void PrintTo(const AuditCase& c, std::ostream* os) { *os << c.name; }
@@ -63,7 +63,8 @@ TEST_P(UiAudit, FindsWhatAPersonWouldSeeAsCrowdedOrCutOff) {
     havoc_test::TestWorld w(havoc_test::FixtureDir("ui"));
     ASSERT_TRUE(w.LoadText(R"({"objects": [{"name": "Canvas", "components": [{"type": "RectTransform"},
         {"type": "Canvas"}, {"type": "CanvasScaler", "uiScaleMode": "ConstantPixelSize", "scaleFactor": 1}],
-        "children": [)" + c.objects + "]}]}"))
+        "children": [)" + c.objects +
+                           "]}]}"))
         << w->LastLoadErrors().front();
     UiAuditOptions options;
     options.decoration = c.decoration;
@@ -80,35 +81,53 @@ TEST_P(UiAudit, FindsWhatAPersonWouldSeeAsCrowdedOrCutOff) {
 INSTANTIATE_TEST_SUITE_P(
     Layouts, UiAudit,
     ::testing::Values(
-        AuditCase{"LabelsSideBySideAreFine", Label("A", 10, 10, 150, 40, "Left") + ", " + Label("B", 200, 10, 150, 40, "Right"),
-                  {}, {}},
+        AuditCase{"LabelsSideBySideAreFine",
+                  Label("A", 10, 10, 150, 40, "Left") + ", " + Label("B", 200, 10, 150, 40, "Right"),
+                  {},
+                  {}},
         AuditCase{"TwoLabelsOnTopOfEachOther",
-                  Label("Level", 10, 300, 250, 60, "Level 12") + ", " + Label("Money", 200, 310, 150, 40, "999K"), {},
+                  Label("Level", 10, 300, 250, 60, "Level 12") + ", " + Label("Money", 200, 310, 150, 40, "999K"),
+                  {},
                   {"Overlap Canvas/Level Canvas/Money"}},
         AuditCase{"AButtonsOwnLabelIsPartOfIt",
-                  Button("Play", 100, 100, 200, 80, Label("Text", 0, 0, 200, 80, "PLAY")), {}, {}},
+                  Button("Play", 100, 100, 200, 80, Label("Text", 0, 0, 200, 80, "PLAY")),
+                  {},
+                  {}},
         AuditCase{"ALabelOverAButton",
-                  Button("Play", 100, 100, 200, 80) + ", " + Label("Hint", 150, 150, 200, 60, "Tap"), {},
+                  Button("Play", 100, 100, 200, 80) + ", " + Label("Hint", 150, 150, 200, 60, "Tap"),
+                  {},
                   {"Overlap Canvas/Hint Canvas/Play"}},
-        AuditCase{"TextWiderThanItsBox", Label("Title", 100, 200, 60, 40, "LEVEL COMPLETE!"), {},
+        AuditCase{"TextWiderThanItsBox",
+                  Label("Title", 100, 200, 60, 40, "LEVEL COMPLETE!"),
+                  {},
                   {"TextOverflow Canvas/Title"}},
-        AuditCase{"TextWiderThanTheScreen", Label("Hint", 0, 200, 400, 40, "Wreck the art and dodge every single guard"),
-                  {}, {"OffScreen Canvas/Hint", "TextOverflow Canvas/Hint"}},
+        AuditCase{"TextWiderThanTheScreen",
+                  Label("Hint", 0, 200, 400, 40, "Wreck the art and dodge every single guard"),
+                  {},
+                  {"OffScreen Canvas/Hint", "TextOverflow Canvas/Hint"}},
         AuditCase{"AButtonCutAtTheEdge", Button("More", 330, 20, 100, 60), {}, {"OffScreen Canvas/More"}},
-        AuditCase{"ADialogOverTheGameIsALayerOfItsOwn",
-                  Label("Score", 100, 180, 200, 40, "Score") + ", " + Dialog(Label("Title", 100, 170, 200, 60, "PAUSED")),
-                  {}, {}},
+        AuditCase{
+            "ADialogOverTheGameIsALayerOfItsOwn",
+            Label("Score", 100, 180, 200, 40, "Score") + ", " + Dialog(Label("Title", 100, 170, 200, 60, "PAUSED")),
+            {},
+            {}},
         AuditCase{"CrowdingInsideADialogStillCounts",
-                  Dialog(Label("Title", 100, 170, 200, 60, "PAUSED") + ", " + Button("Resume", 120, 200, 160, 60)), {},
+                  Dialog(Label("Title", 100, 170, 200, 60, "PAUSED") + ", " + Button("Resume", 120, 200, 160, 60)),
+                  {},
                   {"Overlap Canvas/Dialog/Title Canvas/Dialog/Resume"}},
         AuditCase{"DeclaredDecorationMayOverlap",
                   Label("Level", 10, 300, 250, 60, "Level 12") + ", " + Label("Badge", 200, 310, 150, 40, "NEW"),
-                  {"Canvas/Badge"}, {}},
+                  {"Canvas/Badge"},
+                  {}},
         AuditCase{"AnInvisibleTapAreaIsNotACrowd",
-                  Button("TapArea", 0, 0, 400, 400, "", 0) + ", " + Label("Hint", 100, 100, 200, 40, "Tap"), {}, {}},
+                  Button("TapArea", 0, 0, 400, 400, "", 0) + ", " + Label("Hint", 100, 100, 200, 40, "Tap"),
+                  {},
+                  {}},
         AuditCase{"AClearLabelIsNotSeen",
-                  Label("A", 10, 10, 150, 40, "Left") + ", " + Label("B", 50, 10, 150, 40, "Gone", R"(, "color": [1, 1, 1, 0])"),
-                  {}, {}}),
+                  Label("A", 10, 10, 150, 40, "Left") + ", " +
+                      Label("B", 50, 10, 150, 40, "Gone", R"(, "color": [1, 1, 1, 0])"),
+                  {},
+                  {}}),
     [](const ::testing::TestParamInfo<AuditCase>& i) { return i.param.name; });
 
 }  // namespace

@@ -12,7 +12,8 @@ protected:
     void Build() {
         std::string pieces;
         for (int i = 0; i < 12; ++i)
-            pieces += std::string(i ? ", " : "") + R"({"name": "P)" + std::to_string(i) + R"(", "active": false, "components": [
+            pieces += std::string(i ? ", " : "") + R"({"name": "P)" + std::to_string(i) +
+                      R"(", "active": false, "components": [
                 {"type": "RectTransform", "sizeDelta": [20, 30]}, {"type": "Image", "color": [1, 0, 0, 1]}]})";
         ASSERT_TRUE(world.LoadText(R"({"objects": [{"name": "Canvas", "components": [
             {"type": "RectTransform"}, {"type": "Canvas"},
@@ -22,7 +23,8 @@ protected:
             "children": [{"name": "Confetti", "components": [
                 {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
                 {"type": "Confetti", "seed": 3, "delay": 0.1, "duration": 2.0}],
-              "children": [)" + pieces + R"(]}]}]}]})"))
+              "children": [)" + pieces +
+                                   R"(]}]}]}]})"))
             << (world->LastLoadErrors().empty() ? "" : world->LastLoadErrors()[0]);
         LayoutUi(*world, 1080, 1920);
     }
@@ -35,7 +37,8 @@ protected:
     std::vector<Vec2> Positions() {
         std::vector<Vec2> out;
         for (int i = 0; i < 12; ++i)
-            out.push_back(Below("Panel/Confetti/P" + std::to_string(i))->GetComponent<RectTransform>()->anchoredPosition());
+            out.push_back(
+                Below("Panel/Confetti/P" + std::to_string(i))->GetComponent<RectTransform>()->anchoredPosition());
         return out;
     }
     int Shown() {

@@ -12,7 +12,8 @@ protected:
     size_t CommandIndex(const UiDrawList& list, const GameObject* go) {
         for (size_t i = 0; i < list.commands.size(); ++i) {
             const UiDrawCommand& c = list.commands[i];
-            const GameObject* src = c.kind == UiDrawKind::Quad ? list.quads[c.index].source : list.texts[c.index].source;
+            const GameObject* src =
+                c.kind == UiDrawKind::Quad ? list.quads[c.index].source : list.texts[c.index].source;
             if (src == go) return i;
         }
         return SIZE_MAX;
@@ -146,7 +147,8 @@ TEST_F(Drawing, ATintRampShowsBlackAndWhiteAsItsEnds) {
     }
     img->useTintRamp = false;
     img->color = Color::Black();
-    EXPECT_EQ(Draw().FindQuad(Find("/Canvas/Mute"))->color, Color::Black()) << "without the ramp the tint is the colour";
+    EXPECT_EQ(Draw().FindQuad(Find("/Canvas/Mute"))->color, Color::Black())
+        << "without the ramp the tint is the colour";
 }
 
 TEST_F(Drawing, ElementsDrawParentsFirstThenChildrenInSiblingOrder) {
@@ -295,7 +297,8 @@ class BadUiContent : public Drawing, public ::testing::WithParamInterface<BadUi>
 TEST_P(BadUiContent, FailsTheLoadNamingTheField) {
     std::string scene = std::string(R"({"objects": [{"name": "Game", "components": [{"type": "UiProbe"}]},
       {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [{"name": "X", "components": [
-        {"type": "RectTransform"}, )") + GetParam().component + "]}]}]}";
+        {"type": "RectTransform"}, )") +
+                        GetParam().component + "]}]}]}";
     EXPECT_FALSE(world.LoadText(scene));
     ASSERT_FALSE(world->LastLoadErrors().empty());
     const std::string& e = world->LastLoadErrors()[0];
@@ -306,17 +309,20 @@ TEST_P(BadUiContent, FailsTheLoadNamingTheField) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, BadUiContent,
     ::testing::Values(
-        BadUi{"unknown_image_type", R"({"type": "Image", "imageType": "Tiled"})", "unknown enum ImageType value \"Tiled\""},
+        BadUi{"unknown_image_type", R"({"type": "Image", "imageType": "Tiled"})",
+              "unknown enum ImageType value \"Tiled\""},
         BadUi{"sprite_not_a_name", R"({"type": "Image", "sprite": 5})", "expected sprite name"},
         BadUi{"call_without_operation", R"({"type": "Button", "onClick": [{"target": {"ref": "/Game"}}]})",
               "needs \"operation\""},
         BadUi{"call_unknown_key", R"({"type": "Button", "onClick": [{"operation": "Ping", "when": 1}]})",
               "unknown key \"when\""},
-        BadUi{"call_broken_target", R"({"type": "Button", "onClick": [{"target": {"ref": "/Nowhere"}, "operation": "Ping"}]})",
+        BadUi{"call_broken_target",
+              R"({"type": "Button", "onClick": [{"target": {"ref": "/Nowhere"}, "operation": "Ping"}]})",
               "names no object"},
-        BadUi{"call_unknown_component",
-              R"({"type": "Button", "onClick": [{"target": {"ref": "/Game"}, "component": "Nope", "operation": "Ping"}]})",
-              "unknown component type \"Nope\""},
+        BadUi{
+            "call_unknown_component",
+            R"({"type": "Button", "onClick": [{"target": {"ref": "/Game"}, "component": "Nope", "operation": "Ping"}]})",
+            "unknown component type \"Nope\""},
         BadUi{"events_not_an_array", R"({"type": "Button", "onClick": "Ping"})", "expected array"},
         BadUi{"slider_value_text", R"({"type": "Slider", "value": "half"})", "expected number"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -378,25 +384,25 @@ TEST_P(FillGeometry, CoversTheExpectedPartOfTheQuad) {
 // Screen orientation: (0, 0) is the top-left corner, y grows downwards.
 INSTANTIATE_TEST_SUITE_P(
     Cases, FillGeometry,
-    ::testing::Values(
-        FillCase{"none", UiFill::None, 0, 0.3f, true, 1, {0.5f, 0.5f}},
-        FillCase{"horizontal_left", UiFill::Horizontal, 0, 0.3f, true, 0.3f, {0.15f, 0.5f}},
-        FillCase{"horizontal_right", UiFill::Horizontal, 1, 0.3f, true, 0.3f, {0.85f, 0.5f}},
-        FillCase{"vertical_bottom", UiFill::Vertical, 0, 0.3f, true, 0.3f, {0.5f, 0.85f}},
-        FillCase{"vertical_top", UiFill::Vertical, 1, 0.3f, true, 0.3f, {0.5f, 0.15f}},
-        FillCase{"radial360_bottom_cw_quarter", UiFill::Radial360, 0, 0.25f, true, 0.25f, {0.25f, 0.75f}},
-        FillCase{"radial360_bottom_ccw_quarter", UiFill::Radial360, 0, 0.25f, false, 0.25f, {0.75f, 0.75f}},
-        FillCase{"radial360_top_cw_quarter", UiFill::Radial360, 2, 0.25f, true, 0.25f, {0.75f, 0.25f}},
-        FillCase{"radial360_eighth", UiFill::Radial360, 0, 0.125f, true, 0.125f, {-1, -1}},
-        FillCase{"radial360_seven_eighths", UiFill::Radial360, 1, 0.875f, true, 0.875f, {-1, -1}},
-        FillCase{"radial360_full", UiFill::Radial360, 3, 1, false, 1, {0.5f, 0.5f}},
-        FillCase{"radial180_bottom_half", UiFill::Radial180, 0, 0.5f, true, 0.5f, {0.25f, 0.5f}},
-        FillCase{"radial180_left_full", UiFill::Radial180, 1, 1, true, 1, {0.5f, 0.5f}},
-        FillCase{"radial90_bottom_left_half", UiFill::Radial90, 0, 0.5f, true, 0.5f, {1.f / 3, 1.f / 3}},
-        FillCase{"radial90_top_right_full", UiFill::Radial90, 2, 1, false, 1, {0.5f, 0.5f}},
-        FillCase{"empty", UiFill::Radial360, 0, 0, true, 0, {-1, -1}},
-        FillCase{"not_a_number", UiFill::Radial360, 0, NAN, true, 0, {-1, -1}},
-        FillCase{"above_one", UiFill::Horizontal, 0, 4, true, 1, {0.5f, 0.5f}}),
+    ::testing::Values(FillCase{"none", UiFill::None, 0, 0.3f, true, 1, {0.5f, 0.5f}},
+                      FillCase{"horizontal_left", UiFill::Horizontal, 0, 0.3f, true, 0.3f, {0.15f, 0.5f}},
+                      FillCase{"horizontal_right", UiFill::Horizontal, 1, 0.3f, true, 0.3f, {0.85f, 0.5f}},
+                      FillCase{"vertical_bottom", UiFill::Vertical, 0, 0.3f, true, 0.3f, {0.5f, 0.85f}},
+                      FillCase{"vertical_top", UiFill::Vertical, 1, 0.3f, true, 0.3f, {0.5f, 0.15f}},
+                      FillCase{"radial360_bottom_cw_quarter", UiFill::Radial360, 0, 0.25f, true, 0.25f, {0.25f, 0.75f}},
+                      FillCase{
+                          "radial360_bottom_ccw_quarter", UiFill::Radial360, 0, 0.25f, false, 0.25f, {0.75f, 0.75f}},
+                      FillCase{"radial360_top_cw_quarter", UiFill::Radial360, 2, 0.25f, true, 0.25f, {0.75f, 0.25f}},
+                      FillCase{"radial360_eighth", UiFill::Radial360, 0, 0.125f, true, 0.125f, {-1, -1}},
+                      FillCase{"radial360_seven_eighths", UiFill::Radial360, 1, 0.875f, true, 0.875f, {-1, -1}},
+                      FillCase{"radial360_full", UiFill::Radial360, 3, 1, false, 1, {0.5f, 0.5f}},
+                      FillCase{"radial180_bottom_half", UiFill::Radial180, 0, 0.5f, true, 0.5f, {0.25f, 0.5f}},
+                      FillCase{"radial180_left_full", UiFill::Radial180, 1, 1, true, 1, {0.5f, 0.5f}},
+                      FillCase{"radial90_bottom_left_half", UiFill::Radial90, 0, 0.5f, true, 0.5f, {1.f / 3, 1.f / 3}},
+                      FillCase{"radial90_top_right_full", UiFill::Radial90, 2, 1, false, 1, {0.5f, 0.5f}},
+                      FillCase{"empty", UiFill::Radial360, 0, 0, true, 0, {-1, -1}},
+                      FillCase{"not_a_number", UiFill::Radial360, 0, NAN, true, 0, {-1, -1}},
+                      FillCase{"above_one", UiFill::Horizontal, 0, 4, true, 1, {0.5f, 0.5f}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Drawing, ChangedTextAndReloadedFontsAreLaidOutAgain) {

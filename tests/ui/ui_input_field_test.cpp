@@ -71,15 +71,25 @@ TEST_P(FieldFiltering, OnlyWellFormedPrintableTextGetsIn) {
     EXPECT_EQ(Name().text, GetParam().expect);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Input, FieldFiltering,
-    ::testing::Values(TypedCase{"plain", "Hello world", "Hello world"},
-                      TypedCase{"control_characters", "a\nb\tc\rd\x7f" "e", "abcde"},
-                      TypedCase{"invalid_bytes", "\xff\xfe" "A\xc3" "B", "AB"},
-                      TypedCase{"overlong_and_surrogate", "\xc0\xaf" "x\xed\xa0\x80" "y", "xy"},
-                      TypedCase{"truncated_sequence", "ok\xe2\x82", "ok"},
-                      TypedCase{"emoji", "hi \xf0\x9f\x98\x80", "hi \xf0\x9f\x98\x80"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Input, FieldFiltering,
+                         ::testing::Values(TypedCase{"plain", "Hello world", "Hello world"},
+                                           TypedCase{"control_characters",
+                                                     "a\nb\tc\rd\x7f"
+                                                     "e",
+                                                     "abcde"},
+                                           TypedCase{"invalid_bytes",
+                                                     "\xff\xfe"
+                                                     "A\xc3"
+                                                     "B",
+                                                     "AB"},
+                                           TypedCase{"overlong_and_surrogate",
+                                                     "\xc0\xaf"
+                                                     "x\xed\xa0\x80"
+                                                     "y",
+                                                     "xy"},
+                                           TypedCase{"truncated_sequence", "ok\xe2\x82", "ok"},
+                                           TypedCase{"emoji", "hi \xf0\x9f\x98\x80", "hi \xf0\x9f\x98\x80"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Fields, EscapeRestoresTheTextFromBeforeTheEdit) {
     LoadHud();

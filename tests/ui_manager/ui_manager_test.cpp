@@ -22,20 +22,27 @@ std::string Scene(const std::string& levelType, bool cloths = false, const std::
       {"name": "Coin1", "children": [{"name": "Shine"}]}, {"name": "Coin2"}, {"name": "Hidden", "active": false})") {
     std::string rows;
     for (int i = 0; i < 13; ++i)
-        rows += std::string(i ? "," : "") + R"({"name": ")" + (i == 12 ? std::string("Spray") : i == 3 ? "GameOver" : "Row" + std::to_string(i)) +
-                R"(", "clip": ")" + (i == 12 ? "Spray" : "Click") + R"(", "loop": )" + (i == 12 ? "true" : "false") + "}";
+        rows += std::string(i ? "," : "") + R"({"name": ")" +
+                (i == 12  ? std::string("Spray")
+                 : i == 3 ? "GameOver"
+                          : "Row" + std::to_string(i)) +
+                R"(", "clip": ")" + (i == 12 ? "Spray" : "Click") + R"(", "loop": )" + (i == 12 ? "true" : "false") +
+                "}";
     return R"({"objects": [
       {"name": "GameManager", "components": [{"type": "GameManager", "levels": {"ref": "/Levels"}}]},
       {"name": "Levels", "children": [{"name": "L0", "components": [
-        {"type": "LevelManager", "_LevelType": ")" + levelType + R"(", "isCloths": )" + (cloths ? "true" : "false") + R"(}]}]},
-      {"name": "Audio", "components": [{"type": "AudioManager", "sounds": [)" + rows + R"(]}]},
+        {"type": "LevelManager", "_LevelType": ")" +
+           levelType + R"(", "isCloths": )" + (cloths ? "true" : "false") + R"(}]}]},
+      {"name": "Audio", "components": [{"type": "AudioManager", "sounds": [)" +
+           rows + R"(]}]},
       {"name": "Canvas", "children": [
         {"name": "MainPage", "children": [{"name": "TapToStart"}]},
         {"name": "InGame", "active": false, "children": [
           {"name": "LevelLabel", "components": [{"type": "Text"}]},
           {"name": "CoinBG", "active": false, "children": [
             {"name": "Money", "components": [{"type": "Text"}]}]}]},
-        {"name": "Burst", "children": [)" + coins + R"(]},
+        {"name": "Burst", "children": [)" +
+           coins + R"(]},
         {"name": "GameOver", "active": false, "scale": 0.5},
         {"name": "Complete", "active": false}]},
       {"name": "UI", "components": [{"type": "UIManager",
@@ -60,7 +67,8 @@ protected:
     }
     void Load(const std::string& scene) {
         bool ok = w.LoadText(scene);
-        if (!ok) for (auto& e : w->LastLoadErrors()) fprintf(stderr, "%s\n", e.c_str());
+        if (!ok)
+            for (auto& e : w->LastLoadErrors()) fprintf(stderr, "%s\n", e.c_str());
         ASSERT_TRUE(ok);
         w.Frames(1);
         ui = UIManager::Instance();
@@ -123,7 +131,9 @@ INSTANTIATE_TEST_SUITE_P(Table, Rewards,
                          ::testing::Values(Reward{"Painting", false, 5}, Reward{"Painting", true, 15},
                                            Reward{"CarShowroom", false, 10}, Reward{"Museum", false, 15},
                                            Reward{"3", false, 0}),
-                         [](const auto& info) { return havoc_test::CaseName(info.param.type, info.param.cloths ? "cloths" : "no_cloths"); });
+                         [](const auto& info) {
+                             return havoc_test::CaseName(info.param.type, info.param.cloths ? "cloths" : "no_cloths");
+                         });
 
 TEST_F(Hud, CoinsFlyOutAndIntoTheCounter) {
     Load(Scene("Museum"));

@@ -40,12 +40,11 @@ const double k60 = 1000.0 / 60, k144 = 1000.0 / 144;
 
 INSTANTIATE_TEST_SUITE_P(
     Vsync, PacedFrames,
-    ::testing::Values(
-        PacedCase{"JitterAt60HzGivesWholeRefreshes", 60, {16.9, 16.3, 16.8, 16.6}, {k60, k60, k60, k60}},
-        PacedCase{"AMissedRefreshIsTwoIntervals", 60, {16.7, 33.2, 16.6}, {k60, 2 * k60, k60}},
-        PacedCase{"JitterAt144Hz", 144, {7.1, 6.8, 7.0}, {k144, k144, k144}},
-        PacedCase{"AStallIsGivenOutAsMeasured", 60, {16.7, 250.0, 16.7}, {k60, 250.0, k60}},
-        PacedCase{"UnknownRefreshRateGivesTheMeasuredTime", 0, {16.9, 16.3}, {16.9, 16.3}}),
+    ::testing::Values(PacedCase{"JitterAt60HzGivesWholeRefreshes", 60, {16.9, 16.3, 16.8, 16.6}, {k60, k60, k60, k60}},
+                      PacedCase{"AMissedRefreshIsTwoIntervals", 60, {16.7, 33.2, 16.6}, {k60, 2 * k60, k60}},
+                      PacedCase{"JitterAt144Hz", 144, {7.1, 6.8, 7.0}, {k144, k144, k144}},
+                      PacedCase{"AStallIsGivenOutAsMeasured", 60, {16.7, 250.0, 16.7}, {k60, 250.0, k60}},
+                      PacedCase{"UnknownRefreshRateGivesTheMeasuredTime", 0, {16.9, 16.3}, {16.9, 16.3}}),
     [](const ::testing::TestParamInfo<PacedCase>& i) { return i.param.name; });
 
 TEST(FramePacer, SnappedGameTimeKeepsUpWithRealTime) {

@@ -86,7 +86,7 @@ TEST_F(RealWindow, MovesAndLiftsOfFingersThatAreNotDownAreDropped) {
     win.PostTouch(WindowEventType::PointerUp, 6, {10, 10});
     win.PostTouch(WindowEventType::PointerDown, 7, {50, 50});
     win.PostTouch(WindowEventType::PointerUp, 7, {50, 50});
-    win.PostTouch(WindowEventType::PointerUp, 7, {50, 50});  // lifted twice
+    win.PostTouch(WindowEventType::PointerUp, 7, {50, 50});    // lifted twice
     win.PostTouch(WindowEventType::PointerMove, 7, {60, 60});  // moved after its lift
     auto events = Poll();
     ASSERT_EQ(events.size(), 2u);
@@ -139,13 +139,14 @@ TEST_P(RealWindowKeys, KeyNamesAreTheOnesTheGameBinds) {
     EXPECT_EQ(events[2].key, GetParam().name);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Bindings, RealWindowKeys,
-    ::testing::Values(KeyCase{SDLK_w, "W"}, KeyCase{SDLK_a, "A"}, KeyCase{SDLK_s, "S"}, KeyCase{SDLK_d, "D"},
-                      KeyCase{SDLK_UP, "Up"}, KeyCase{SDLK_DOWN, "Down"}, KeyCase{SDLK_LEFT, "Left"},
-                      KeyCase{SDLK_RIGHT, "Right"}, KeyCase{SDLK_RETURN, "Return"}, KeyCase{SDLK_SPACE, "Space"},
-                      KeyCase{SDLK_ESCAPE, "Escape"}, KeyCase{SDLK_p, "P"}, KeyCase{SDLK_TAB, "Tab"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Bindings, RealWindowKeys,
+                         ::testing::Values(KeyCase{SDLK_w, "W"}, KeyCase{SDLK_a, "A"}, KeyCase{SDLK_s, "S"},
+                                           KeyCase{SDLK_d, "D"}, KeyCase{SDLK_UP, "Up"}, KeyCase{SDLK_DOWN, "Down"},
+                                           KeyCase{SDLK_LEFT, "Left"}, KeyCase{SDLK_RIGHT, "Right"},
+                                           KeyCase{SDLK_RETURN, "Return"}, KeyCase{SDLK_SPACE, "Space"},
+                                           KeyCase{SDLK_ESCAPE, "Escape"}, KeyCase{SDLK_p, "P"},
+                                           KeyCase{SDLK_TAB, "Tab"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RealWindow, GamepadAxesAndButtonsAreNamedAndScaled) {
     SDL_Event axis{};

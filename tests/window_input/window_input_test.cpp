@@ -199,15 +199,14 @@ TEST_P(PressAndDrag, APressAnywhereInThePlayAreaSteersThePlayer) {
     EXPECT_LT((PlayerAt() - stopped).Length(), 0.05f) << "lifting the finger stops the player";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Window, PressAndDrag,
-    ::testing::Values(DragCase{"MouseInTheMiddle", 540, 960, 0.5f, 0.6f, false},
-                      DragCase{"FingerNearTheBottomLeft", 540, 960, 0.08f, 0.92f, true},
-                      DragCase{"FingerUnderTheMoneyBox", 540, 960, 0.85f, 0.06f, true},
-                      DragCase{"MouseOnATallPhone", 1080, 2340, 0.5f, 0.75f, false},
-                      DragCase{"FingerOnATablet", 1536, 2048, 0.3f, 0.5f, true},
-                      DragCase{"MouseInALandscapeWindow", 1280, 720, 0.95f, 0.5f, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Window, PressAndDrag,
+                         ::testing::Values(DragCase{"MouseInTheMiddle", 540, 960, 0.5f, 0.6f, false},
+                                           DragCase{"FingerNearTheBottomLeft", 540, 960, 0.08f, 0.92f, true},
+                                           DragCase{"FingerUnderTheMoneyBox", 540, 960, 0.85f, 0.06f, true},
+                                           DragCase{"MouseOnATallPhone", 1080, 2340, 0.5f, 0.75f, false},
+                                           DragCase{"FingerOnATablet", 1536, 2048, 0.3f, 0.5f, true},
+                                           DragCase{"MouseInALandscapeWindow", 1280, 720, 0.95f, 0.5f, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WindowedGame, ThePlayAreaFollowsAResize) {
     StartLevel();
@@ -295,8 +294,8 @@ class MainPageStart : public WindowedGame, public ::testing::WithParamInterface<
 public:
     using WindowedGame::Click;
     using WindowedGame::Frames;
-    using WindowedGame::Pointer;
     using WindowedGame::Pad;
+    using WindowedGame::Pointer;
     using WindowedGame::Size;
     using WindowedGame::Tap;
 };
@@ -313,28 +312,30 @@ TEST_P(MainPageStart, StartsPlay) {
 
 INSTANTIATE_TEST_SUITE_P(
     Window, MainPageStart,
-    ::testing::Values(
-        StartCase{"TapNearTheTop", [](WindowedGame& g) { static_cast<MainPageStart&>(g).Click({30, 30}, 1); }},
-        StartCase{"ClickBesideTheTitle",
-                  [](WindowedGame& g) {
-                      auto& m = static_cast<MainPageStart&>(g);
-                      m.Click({m.Size().x * 0.5f, m.Size().y * 0.5f});
-                  }},
-        StartCase{"TapJustAboveTheSettings",
-                  [](WindowedGame& g) {
-                      auto& m = static_cast<MainPageStart&>(g);
-                      m.Click({m.Size().x * 0.5f, m.Size().y * 0.8f}, 4);
-                  }},
-        StartCase{"APressHeldForASecond",
-                  [](WindowedGame& g) {
-                      auto& m = static_cast<MainPageStart&>(g);
-                      m.Pointer(WindowEventType::PointerDown, 2, {100, 250}, true);
-                      m.Frames(90);
-                      m.Pointer(WindowEventType::PointerUp, 2, {110, 260}, true);
-                  }},
-        StartCase{"Enter", [](WindowedGame& g) { static_cast<MainPageStart&>(g).Tap("Return"); }},
-        StartCase{"Space", [](WindowedGame& g) { static_cast<MainPageStart&>(g).Tap("Space"); }},
-        StartCase{"GamepadA", [](WindowedGame& g) { static_cast<MainPageStart&>(g).Pad("a"); }}),
+    ::testing::Values(StartCase{"TapNearTheTop",
+                                [](WindowedGame& g) {
+                                    static_cast<MainPageStart&>(g).Click({30, 30}, 1);
+                                }},
+                      StartCase{"ClickBesideTheTitle",
+                                [](WindowedGame& g) {
+                                    auto& m = static_cast<MainPageStart&>(g);
+                                    m.Click({m.Size().x * 0.5f, m.Size().y * 0.5f});
+                                }},
+                      StartCase{"TapJustAboveTheSettings",
+                                [](WindowedGame& g) {
+                                    auto& m = static_cast<MainPageStart&>(g);
+                                    m.Click({m.Size().x * 0.5f, m.Size().y * 0.8f}, 4);
+                                }},
+                      StartCase{"APressHeldForASecond",
+                                [](WindowedGame& g) {
+                                    auto& m = static_cast<MainPageStart&>(g);
+                                    m.Pointer(WindowEventType::PointerDown, 2, {100, 250}, true);
+                                    m.Frames(90);
+                                    m.Pointer(WindowEventType::PointerUp, 2, {110, 260}, true);
+                                }},
+                      StartCase{"Enter", [](WindowedGame& g) { static_cast<MainPageStart&>(g).Tap("Return"); }},
+                      StartCase{"Space", [](WindowedGame& g) { static_cast<MainPageStart&>(g).Tap("Space"); }},
+                      StartCase{"GamepadA", [](WindowedGame& g) { static_cast<MainPageStart&>(g).Pad("a"); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WindowedGame, TheSettingsButtonsKeepTheirTapsOnTheMainPage) {
@@ -537,45 +538,44 @@ TEST_P(SteeringDevice, TheReportNamesTheDeviceThatSteeredMost) {
 
 INSTANTIATE_TEST_SUITE_P(
     Window, SteeringDevice,
-    ::testing::Values(
-        DeviceCase{"Finger",
-                   [](WindowedGame& g) {
-                       auto& d = static_cast<SteeringDevice&>(g);
-                       d.Pointer(WindowEventType::PointerDown, 1, {270, 600}, true);
-                       d.Pointer(WindowEventType::PointerMove, 1, {270, 550}, true);
-                       d.Frames(90);
-                       d.Pointer(WindowEventType::PointerUp, 1, {270, 550}, true);
-                       d.Frames(2);
-                   },
-                   "touch"},
-        DeviceCase{"Mouse",
-                   [](WindowedGame& g) {
-                       auto& d = static_cast<SteeringDevice&>(g);
-                       d.Pointer(WindowEventType::PointerDown, kMouseWindowPointer, {270, 600}, false);
-                       d.Pointer(WindowEventType::PointerMove, kMouseWindowPointer, {270, 550}, false);
-                       d.Frames(90);
-                       d.Pointer(WindowEventType::PointerUp, kMouseWindowPointer, {270, 550}, false);
-                       d.Frames(2);
-                   },
-                   "mouse"},
-        DeviceCase{"Gamepad",
-                   [](WindowedGame& g) {
-                       auto& d = static_cast<SteeringDevice&>(g);
-                       d.Stick(0, -1);
-                       d.Frames(90);
-                       d.Stick(0, 0);
-                       d.Frames(2);
-                   },
-                   "gamepad"},
-        DeviceCase{"Keyboard",
-                   [](WindowedGame& g) {
-                       auto& d = static_cast<SteeringDevice&>(g);
-                       d.Key("W", true);
-                       d.Frames(90);
-                       d.Key("W", false);
-                       d.Frames(2);
-                   },
-                   "keyboard"}),
+    ::testing::Values(DeviceCase{"Finger",
+                                 [](WindowedGame& g) {
+                                     auto& d = static_cast<SteeringDevice&>(g);
+                                     d.Pointer(WindowEventType::PointerDown, 1, {270, 600}, true);
+                                     d.Pointer(WindowEventType::PointerMove, 1, {270, 550}, true);
+                                     d.Frames(90);
+                                     d.Pointer(WindowEventType::PointerUp, 1, {270, 550}, true);
+                                     d.Frames(2);
+                                 },
+                                 "touch"},
+                      DeviceCase{"Mouse",
+                                 [](WindowedGame& g) {
+                                     auto& d = static_cast<SteeringDevice&>(g);
+                                     d.Pointer(WindowEventType::PointerDown, kMouseWindowPointer, {270, 600}, false);
+                                     d.Pointer(WindowEventType::PointerMove, kMouseWindowPointer, {270, 550}, false);
+                                     d.Frames(90);
+                                     d.Pointer(WindowEventType::PointerUp, kMouseWindowPointer, {270, 550}, false);
+                                     d.Frames(2);
+                                 },
+                                 "mouse"},
+                      DeviceCase{"Gamepad",
+                                 [](WindowedGame& g) {
+                                     auto& d = static_cast<SteeringDevice&>(g);
+                                     d.Stick(0, -1);
+                                     d.Frames(90);
+                                     d.Stick(0, 0);
+                                     d.Frames(2);
+                                 },
+                                 "gamepad"},
+                      DeviceCase{"Keyboard",
+                                 [](WindowedGame& g) {
+                                     auto& d = static_cast<SteeringDevice&>(g);
+                                     d.Key("W", true);
+                                     d.Frames(90);
+                                     d.Key("W", false);
+                                     d.Frames(2);
+                                 },
+                                 "keyboard"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- Pause -----------------------------------------------------------------------------------
@@ -590,11 +590,11 @@ void PrintTo(const PauseCase& c, std::ostream* os) { *os << c.name; }
 
 class PauseAndResume : public WindowedGame, public ::testing::WithParamInterface<PauseCase> {
 public:
+    using WindowedGame::CentreOf;
     using WindowedGame::Click;
     using WindowedGame::Pad;
     using WindowedGame::Plain;
     using WindowedGame::Tap;
-    using WindowedGame::CentreOf;
 };
 
 TEST_P(PauseAndResume, FreezesTheGameUnderTheOverlayAndGoesOnWhereItStopped) {
@@ -632,7 +632,8 @@ TEST_P(PauseAndResume, FreezesTheGameUnderTheOverlayAndGoesOnWhereItStopped) {
 }
 
 void ClickResume(WindowedGame& g) {
-    static_cast<PauseAndResume&>(g).Click(static_cast<PauseAndResume&>(g).CentreOf("/Canvas/Pause/Box/ResumeButton"), 7);
+    static_cast<PauseAndResume&>(g).Click(static_cast<PauseAndResume&>(g).CentreOf("/Canvas/Pause/Box/ResumeButton"),
+                                          7);
 }
 
 INSTANTIATE_TEST_SUITE_P(

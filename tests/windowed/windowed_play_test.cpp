@@ -103,8 +103,8 @@ std::vector<AttemptReport> Reports(const std::string& path) {
     return out;
 }
 
-#define REQUIRE_XDOTOOL()                                                                     \
-    do {                                                                                      \
+#define REQUIRE_XDOTOOL()                                                                          \
+    do {                                                                                           \
         if (havoc_test::FindInPath("xdotool").empty()) GTEST_SKIP() << "xdotool is not installed"; \
     } while (0)
 
@@ -164,8 +164,7 @@ TEST_P(BotThroughTheWindow, PlaysTheFirstLevelWithFingersInTheWindowsQueue) {
     EXPECT_EQ(lines[0].levelNumber, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Window, BotThroughTheWindow,
-                         ::testing::Values(BotCase{"win", "win"}, BotCase{"lose", "loss"}),
+INSTANTIATE_TEST_SUITE_P(Window, BotThroughTheWindow, ::testing::Values(BotCase{"win", "win"}, BotCase{"lose", "loss"}),
                          [](const auto& info) { return std::string(info.param.mode); });
 
 TEST(WindowedPlay, AHeadlessRecordingReplaysInTheWindowToTheSameEnd) {
@@ -173,8 +172,8 @@ TEST(WindowedPlay, AHeadlessRecordingReplaysInTheWindowToTheSameEnd) {
     havoc_test::TempDir dir;
     std::string timeline = dir.str() + "/input.json", first = dir.str() + "/first.jsonl";
     std::string record = std::string(HAVOC_BINARY_DIR) + "/havoc --headless --autoplay lose --record " + timeline +
-                         " --report " + first + " --data-dir " + dir.str() + "/headless --content " +
-                         HAVOC_SOURCE_DIR + "/content > " + dir.str() + "/record.txt 2>&1";
+                         " --report " + first + " --data-dir " + dir.str() + "/headless --content " + HAVOC_SOURCE_DIR +
+                         "/content > " + dir.str() + "/record.txt 2>&1";
     ASSERT_EQ(std::system(record.c_str()), 0) << Slurp(dir.str() + "/record.txt");
     std::string second = dir.str() + "/second.jsonl";
     // Recorded on the headless 1080 x 1920 screen, replayed in a 270 x 480 window: the taps land

@@ -26,9 +26,9 @@ using AnalyticsValue = std::variant<bool, std::int64_t, double, std::string>;
 using AnalyticsParams = std::map<std::string, AnalyticsValue, std::less<>>;
 
 struct EventLogOptions {
-    double flushIntervalSeconds = 30.0;     // real time between automatic flushes
-    std::size_t maxBufferedEvents = 10000;  // beyond this the oldest waiting lines are dropped
-    std::size_t maxFileBytes = 1024 * 1024; // the file rotates before it grows past this
+    double flushIntervalSeconds = 30.0;      // real time between automatic flushes
+    std::size_t maxBufferedEvents = 10000;   // beyond this the oldest waiting lines are dropped
+    std::size_t maxFileBytes = 1024 * 1024;  // the file rotates before it grows past this
 };
 
 class EventLog {

@@ -34,7 +34,7 @@ struct AnimatorPlayback::Compiled {
         float length = 1;
         std::vector<Motion> motions;  // sorted by threshold; empty for a single-clip state
         int blendParameter = -1;
-        std::vector<Event> events;    // sorted by time
+        std::vector<Event> events;  // sorted by time
     };
     struct Condition {
         int parameter;
@@ -107,7 +107,8 @@ std::shared_ptr<const AnimatorPlayback::Compiled> Compile(std::shared_ptr<const 
             if (def.blendParameter.empty() && clip.name == def.clip)
                 for (const AnimationEventDef& e : clip.events) addEvent(e);
         for (const AnimationEventDef& e : def.events) addEvent(e);
-        std::stable_sort(s.events.begin(), s.events.end(), [](const auto& a, const auto& b) { return a.time < b.time; });
+        std::stable_sort(s.events.begin(), s.events.end(),
+                         [](const auto& a, const auto& b) { return a.time < b.time; });
         out->states.push_back(std::move(s));
     }
 
@@ -160,7 +161,8 @@ AnimatorPlayback::AnimatorPlayback() : AnimatorPlayback(std::shared_ptr<const An
 AnimatorPlayback::AnimatorPlayback(AnimatorController controller)
     : AnimatorPlayback(std::make_shared<const AnimatorController>(std::move(controller))) {}
 
-AnimatorPlayback::AnimatorPlayback(std::shared_ptr<const AnimatorController> controller) : compiled_(Compile(std::move(controller))) {
+AnimatorPlayback::AnimatorPlayback(std::shared_ptr<const AnimatorController> controller)
+    : compiled_(Compile(std::move(controller))) {
     Reset();
 }
 
@@ -193,8 +195,8 @@ int AnimatorPlayback::Lookup(std::string_view name, AnimatorParameterType type, 
     const std::string& controller = compiled_->Name();
     if (it == compiled_->parameterIndex.end()) {
         log::WarningOnce("animator-parameter:" + controller + ":" + std::string(name),
-                         "AnimatorPlayback \"" + controller + "\": unknown parameter \"" + std::string(name) +
-                             "\" (" + use + " ignored)");
+                         "AnimatorPlayback \"" + controller + "\": unknown parameter \"" + std::string(name) + "\" (" +
+                             use + " ignored)");
         return -1;
     }
     AnimatorParameterType actual = compiled_->controller->parameters[it->second].type;
@@ -256,8 +258,9 @@ bool AnimatorPlayback::HasParameter(std::string_view name) const {
 
 void AnimatorPlayback::SetSpeed(float speed) {
     if (!(speed >= 0) || !std::isfinite(speed)) {
-        log::WarningOnce("animator-speed:" + compiled_->Name(),
-                         "AnimatorPlayback \"" + compiled_->Name() + "\": speed must be a number >= 0 (SetSpeed ignored)");
+        log::WarningOnce(
+            "animator-speed:" + compiled_->Name(),
+            "AnimatorPlayback \"" + compiled_->Name() + "\": speed must be a number >= 0 (SetSpeed ignored)");
         return;
     }
     speed_ = speed;
@@ -312,9 +315,10 @@ void AnimatorPlayback::Advance(Playback& playback, double deltaTime) {
     double cur = prev + deltaTime * s.def->speed / std::max(length, 1e-6);
     bool loop = s.def->loop;
     if (loop && cur - prev > kMaxLoopsPerUpdate) {
-        log::WarningOnce("animator-jump:" + compiled_->Name(),
-                         "AnimatorPlayback \"" + compiled_->Name() + "\": one update ran over more than 64 loops of \"" +
-                             s.def->name + "\"; the events of the extra loops are skipped");
+        log::WarningOnce("animator-jump:" + compiled_->Name(), "AnimatorPlayback \"" + compiled_->Name() +
+                                                                   "\": one update ran over more than 64 loops of \"" +
+                                                                   s.def->name +
+                                                                   "\"; the events of the extra loops are skipped");
         prev = cur - kMaxLoopsPerUpdate;
     }
     bool fresh = playback.fresh;

@@ -82,8 +82,8 @@ public:
         return it == obj.end() ? nullptr : &*it;
     }
 
-    bool ReadString(const json& obj, const char* key, const std::string& pointer, std::string& out,
-                    bool required, std::string_view expected = "a non-empty string") {
+    bool ReadString(const json& obj, const char* key, const std::string& pointer, std::string& out, bool required,
+                    std::string_view expected = "a non-empty string") {
         const json* v = Field(obj, key);
         std::string p = pointer + "/" + key;
         if (!v) {
@@ -98,8 +98,8 @@ public:
         return true;
     }
 
-    bool ReadNumber(const json& obj, const char* key, const std::string& pointer, float& out,
-                    bool required, std::string_view expected = "a number") {
+    bool ReadNumber(const json& obj, const char* key, const std::string& pointer, float& out, bool required,
+                    std::string_view expected = "a number") {
         const json* v = Field(obj, key);
         std::string p = pointer + "/" + key;
         if (!v) {
@@ -287,8 +287,7 @@ public:
     }
 
     void ReadTransition(const json& j, const std::string& p, AnimatorTransitionDef& t) {
-        CheckKeys(j, p, {"from", "to", "conditions", "exitTime", "hasExitTime", "duration",
-                         "canTransitionToSelf"});
+        CheckKeys(j, p, {"from", "to", "conditions", "exitTime", "hasExitTime", "duration", "canTransitionToSelf"});
         ReadString(j, "from", p, t.from, true, "the name of a state or \"any\"");
         ReadString(j, "to", p, t.to, true, "the name of a state");
         ReadArray(j, "conditions", p, [&](const json& cj, const std::string& cp) {
@@ -386,7 +385,8 @@ void ValidateEvents(const std::vector<AnimationEventDef>& events, float length, 
     for (size_t i = 0; i < events.size(); ++i) {
         const AnimationEventDef& e = events[i];
         std::string p = pointer + "/" + std::to_string(i);
-        if (e.operation.empty()) errors.push_back(Message(source, p + "/operation", "the name of an operation", "\"\""));
+        if (e.operation.empty())
+            errors.push_back(Message(source, p + "/operation", "the name of an operation", "\"\""));
         if (e.timeInSeconds) {
             if (!(e.time >= 0 && e.time <= length)) {
                 std::ostringstream exp;
@@ -480,7 +480,8 @@ std::vector<std::string> ValidateAnimatorController(const AnimatorController& c,
                 if (mo.clip.empty()) fail(mp + "/clip", "the name of a clip", "\"\"");
                 float ml = ResolveLength(c, mo.clip, mo.length);
                 if (!(ml > 0) || !std::isfinite(ml))
-                    fail(mp + "/length", "a clip length in seconds > 0 (the clip " + Quoted(mo.clip) + " is not in /clips)",
+                    fail(mp + "/length",
+                         "a clip length in seconds > 0 (the clip " + Quoted(mo.clip) + " is not in /clips)",
                          number(mo.length));
                 if (!std::isfinite(mo.threshold)) fail(mp + "/threshold", "a number", number(mo.threshold));
                 if (m == 0) length = ml;
@@ -497,14 +498,16 @@ std::vector<std::string> ValidateAnimatorController(const AnimatorController& c,
     for (size_t i = 0; i < c.transitions.size(); ++i) {
         const AnimatorTransitionDef& t = c.transitions[i];
         std::string p = "/transitions/" + std::to_string(i);
-        if (t.from != kAnyState && !HasState(c, t.from)) fail(p + "/from", "the name of a state or \"any\"", Quoted(t.from));
+        if (t.from != kAnyState && !HasState(c, t.from))
+            fail(p + "/from", "the name of a state or \"any\"", Quoted(t.from));
         if (!HasState(c, t.to)) fail(p + "/to", "the name of a state", Quoted(t.to));
         if (!t.hasExitTime && t.conditions.empty())
             fail(p + "/conditions", "at least one condition or an exit time (a bare transition would fire every frame)",
                  "none");
         if (t.hasExitTime && (!(t.exitTime >= 0) || !std::isfinite(t.exitTime)))
             fail(p + "/exitTime", "a normalized exit time >= 0", number(t.exitTime));
-        if (!(t.duration >= 0) || !std::isfinite(t.duration)) fail(p + "/duration", "a duration in seconds >= 0", number(t.duration));
+        if (!(t.duration >= 0) || !std::isfinite(t.duration))
+            fail(p + "/duration", "a duration in seconds >= 0", number(t.duration));
         for (size_t k = 0; k < t.conditions.size(); ++k) {
             const AnimatorCondition& cond = t.conditions[k];
             std::string cp = p + "/conditions/" + std::to_string(k);

@@ -76,10 +76,10 @@ struct BlendMotion {
 
 struct AnimatorStateDef {
     std::string name;
-    std::string clip;    // empty for a blend state
-    float length = 0;    // seconds; 0 takes the length from the clips table
-    bool loop = false;   // a looping state wraps its time and fires its events on every pass
-    float speed = 1;     // playback speed factor, >= 0
+    std::string clip;            // empty for a blend state
+    float length = 0;            // seconds; 0 takes the length from the clips table
+    bool loop = false;           // a looping state wraps its time and fires its events on every pass
+    float speed = 1;             // playback speed factor, >= 0
     std::string blendParameter;  // non-empty: a 1D blend of `motions` over this float parameter
     std::vector<BlendMotion> motions;
     std::vector<AnimationEventDef> events;
@@ -93,8 +93,8 @@ struct AnimatorTransitionDef {
     std::string to;
     std::vector<AnimatorCondition> conditions;  // all must hold; triggers used are consumed
     bool hasExitTime = false;
-    float exitTime = 1;    // normalized time of `from` at which the transition may be taken
-    float duration = 0;    // cross-fade, seconds; 0 switches at once
+    float exitTime = 1;                // normalized time of `from` at which the transition may be taken
+    float duration = 0;                // cross-fade, seconds; 0 switches at once
     bool canTransitionToSelf = false;  // "any" transitions only: may restart the playing state
 };
 
@@ -121,8 +121,7 @@ AnimatorControllerLoad ParseAnimatorController(std::string_view jsonText, std::s
 AnimatorControllerLoad LoadAnimatorController(const std::string& path);
 // Checks names, references and ranges of a controller built in code or parsed; returns one message
 // per fault, each naming `sourceName` and the JSON pointer of the faulty field.
-std::vector<std::string> ValidateAnimatorController(const AnimatorController& controller,
-                                                    std::string_view sourceName);
+std::vector<std::string> ValidateAnimatorController(const AnimatorController& controller, std::string_view sourceName);
 
 const char* ToString(AnimatorParameterType type);
 

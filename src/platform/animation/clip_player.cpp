@@ -137,7 +137,8 @@ ClipPlayerLoad ParseClipTable(std::string_view jsonText, std::string_view source
                     auto speed = c.find("speed");
                     if (speed != c.end()) {
                         float factor = 0;
-                        if (!JsonToFloat(*speed, factor) || !(factor >= 0)) fail(p + "/speed", "a speed factor >= 0", &*speed);
+                        if (!JsonToFloat(*speed, factor) || !(factor >= 0))
+                            fail(p + "/speed", "a speed factor >= 0", &*speed);
                         else def.speed = factor;
                     }
                     auto loop = c.find("loop");
@@ -226,9 +227,7 @@ void ClipPlayback::Stop() {
     time_ = 0;
 }
 
-bool ClipPlayback::IsPlaying(std::string_view name) const {
-    return playing_ >= 0 && clips_[playing_].name == name;
-}
+bool ClipPlayback::IsPlaying(std::string_view name) const { return playing_ >= 0 && clips_[playing_].name == name; }
 
 std::string_view ClipPlayback::CurrentClip() const {
     return playing_ >= 0 ? std::string_view(clips_[playing_].name) : std::string_view();
@@ -246,8 +245,8 @@ void ClipPlayback::SetSpeed(std::string_view name, float speed) {
         return;
     }
     if (!(speed >= 0) || !std::isfinite(speed)) {
-        log::WarningOnce("clip-player-speed:" + std::string(name),
-                         "ClipPlayback: speed of \"" + std::string(name) + "\" must be a number >= 0 (SetSpeed ignored)");
+        log::WarningOnce("clip-player-speed:" + std::string(name), "ClipPlayback: speed of \"" + std::string(name) +
+                                                                       "\" must be a number >= 0 (SetSpeed ignored)");
         return;
     }
     clips_[i].speed = speed;

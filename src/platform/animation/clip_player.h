@@ -26,7 +26,7 @@ struct ClipKey {
 };
 
 struct ClipTrack {
-    std::string path;            // below the clip player's object, "Child/Grandchild"
+    std::string path;  // below the clip player's object, "Child/Grandchild"
     std::vector<ClipKey> rotation;
 };
 
@@ -42,8 +42,8 @@ struct ClipDef {
 Vec3 SampleTrack(const ClipTrack& track, float time, float length, bool loop);
 
 struct ClipPlayerLoad {
-    std::vector<ClipDef> clips;         // empty when there were errors
-    std::vector<std::string> errors;    // "<file>: <json pointer>: expected ..., got ..."
+    std::vector<ClipDef> clips;       // empty when there were errors
+    std::vector<std::string> errors;  // "<file>: <json pointer>: expected ..., got ..."
     bool Ok() const { return errors.empty(); }
 };
 

@@ -39,8 +39,8 @@ public:
     // Stops every source playing the clip and clears it from them.
     void UnloadClip(ClipId clip);
     bool IsClipValid(ClipId clip) const;
-    std::string ClipName(ClipId clip) const;   // empty for an invalid clip
-    double ClipLength(ClipId clip) const;      // seconds at pitch 1; 0 for an invalid clip
+    std::string ClipName(ClipId clip) const;  // empty for an invalid clip
+    double ClipLength(ClipId clip) const;     // seconds at pitch 1; 0 for an invalid clip
     int ClipCount() const;
 
     // Sources. A new source has no clip, volume 1, pitch 1, no loop, stopped.
@@ -54,7 +54,7 @@ public:
     ClipId GetClip(SourceId source) const;
     void SetVolume(SourceId source, float volume);  // clamped to 0..1
     float GetVolume(SourceId source) const;
-    void SetPitch(SourceId source, float pitch);    // playback speed, clamped to 0.1..3
+    void SetPitch(SourceId source, float pitch);  // playback speed, clamped to 0.1..3
     float GetPitch(SourceId source) const;
     void SetLoop(SourceId source, bool loop);
     bool IsLooping(SourceId source) const;

@@ -39,30 +39,30 @@ struct AudioOptions {
 };
 
 enum class AudioEventType {
-    Play,               // a source started from the beginning of its clip
-    Stop,               // a source was stopped by a call
-    Ended,              // a one-shot source reached the end of its clip by itself
+    Play,   // a source started from the beginning of its clip
+    Stop,   // a source was stopped by a call
+    Ended,  // a one-shot source reached the end of its clip by itself
     SetClip,
     SetVolume,
     SetPitch,
     SetLoop,
     SetListenerVolume,
-    Pause,              // global pause switched on
-    Resume,             // global pause switched off
+    Pause,   // global pause switched on
+    Resume,  // global pause switched off
 };
 
 // One call the device received, with the state it left behind. Fields that do not apply to the
 // event type keep their defaults.
 struct AudioEvent {
     AudioEventType type = AudioEventType::Play;
-    double time = 0;              // device clock (sum of Update dt) in seconds
+    double time = 0;  // device clock (sum of Update dt) in seconds
     SourceId source;
     ClipId clip;
-    std::string clipName;         // name given to LoadClip, empty when the source has no clip
-    float volume = 1;             // source volume 0..1 (the new value for SetVolume)
-    float pitch = 1;              // source pitch
+    std::string clipName;  // name given to LoadClip, empty when the source has no clip
+    float volume = 1;      // source volume 0..1 (the new value for SetVolume)
+    float pitch = 1;       // source pitch
     bool loop = false;
-    float listenerVolume = 1;     // global listener volume 0..1 at the time of the event
+    float listenerVolume = 1;  // global listener volume 0..1 at the time of the event
 };
 
 const char* AudioEventTypeName(AudioEventType type);

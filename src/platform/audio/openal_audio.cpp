@@ -33,9 +33,7 @@ std::string AlErrorText(ALenum error) {
 
 class OpenAlBackend final : public AudioBackend {
 public:
-    OpenAlBackend(ALCdevice* device, ALCcontext* context) : device_(device), context_(context) {
-        g_deviceOpen = true;
-    }
+    OpenAlBackend(ALCdevice* device, ALCcontext* context) : device_(device), context_(context) { g_deviceOpen = true; }
 
     ~OpenAlBackend() override {
         for (Source& s : sources_) {

@@ -58,7 +58,9 @@ bool ReadFloats(const Json& j, float* out, int n, const char* what, LoadContext&
     if (j.is_array() && static_cast<int>(j.size()) == n) {
         for (int i = 0; i < n; ++i) {
             const Json& e = j[static_cast<size_t>(i)];
-            if (!e.is_number()) return ctx.Error(std::string("expected ") + what + ", element " + std::to_string(i) + " is " + JsonTypeName(e));
+            if (!e.is_number())
+                return ctx.Error(std::string("expected ") + what + ", element " + std::to_string(i) + " is " +
+                                 JsonTypeName(e));
             if (!JsonToFloat(e, out[i]))
                 return ctx.Error(std::string("expected ") + what + ", element " + std::to_string(i) + " (" + e.dump() +
                                  ") is beyond the float range");
@@ -133,7 +135,8 @@ bool ReadRefTarget(const Json& j, LoadContext& ctx, std::function<bool(GameObjec
         GameObject* proto = ResolveTemplate(*ctx.world, t->get<std::string>(), err);
         if (!proto) return ctx.Error("template \"" + t->get<std::string>() + "\" could not be loaded: " + err);
         if (!assign(proto, component))
-            return ctx.Error("template \"" + t->get<std::string>() + "\" has no " + (component.empty() ? expected : component));
+            return ctx.Error("template \"" + t->get<std::string>() + "\" has no " +
+                             (component.empty() ? expected : component));
         return true;
     }
     auto r = j.find("ref");
@@ -164,7 +167,7 @@ GameObject* ResolveObjectPath(World& world, const std::string& path, GameObject*
         return t ? &t->gameObject() : nullptr;
     };
     if (path.empty()) return nullptr;
-    if (path == "." ) return self;
+    if (path == ".") return self;
     if (path == "~") return root;
     if (path.rfind("./", 0) == 0) return findChild(self, std::string_view(path).substr(2));
     if (path.rfind("../", 0) == 0 || path == "..") {

@@ -97,9 +97,7 @@ struct FieldCodec<Vec2> {
 template <>
 struct FieldCodec<Vec3> {
     static std::string TypeName() { return "vector3"; }
-    static bool Read(const Json& j, Vec3& out, LoadContext& ctx) {
-        return ReadFloats(j, &out.x, 3, "[x, y, z]", ctx);
-    }
+    static bool Read(const Json& j, Vec3& out, LoadContext& ctx) { return ReadFloats(j, &out.x, 3, "[x, y, z]", ctx); }
 };
 template <>
 struct FieldCodec<Color> {
@@ -125,13 +123,19 @@ struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> {
             int v = 0;
             if (!JsonToInt32(j, v)) return ctx.Error("no value " + j.dump() + " in " + TypeName());
             for (auto& [n, val] : EnumNames<E>::Table())
-                if (val == v) { out = static_cast<E>(v); return true; }
+                if (val == v) {
+                    out = static_cast<E>(v);
+                    return true;
+                }
             return ctx.Error("no value " + std::to_string(v) + " in " + TypeName());
         }
         if (j.is_string()) {
             auto s = j.get<std::string>();
             for (auto& [n, val] : EnumNames<E>::Table())
-                if (n == s) { out = static_cast<E>(val); return true; }
+                if (n == s) {
+                    out = static_cast<E>(val);
+                    return true;
+                }
             std::string names;
             for (auto& [n, val] : EnumNames<E>::Table()) names += (names.empty() ? "" : ", ") + n;
             return ctx.Error("unknown " + TypeName() + " value \"" + s + "\" (expected one of " + names + ")");
@@ -142,8 +146,8 @@ struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> {
 
 // Object and component references: {"ref": "/Path/To/Object"} (optionally "component": "Type"
 // to pick a component by registered type), {"template": "name"} for a stored template, or null.
-bool ReadRefTarget(const Json& j, LoadContext& ctx, std::function<bool(GameObject*, const std::string& component)> assign,
-                   const std::string& expected);
+bool ReadRefTarget(const Json& j, LoadContext& ctx,
+                   std::function<bool(GameObject*, const std::string& component)> assign, const std::string& expected);
 bool ComponentMatchesName(const Component& c, const std::string& typeName);
 
 template <class T>
@@ -208,7 +212,10 @@ template <class R>
 struct FieldCodec<std::shared_ptr<R>, std::void_t<decltype(R::kKind)>> {
     static std::string TypeName() { return std::string(R::kKind) + " name"; }
     static bool Read(const Json& j, std::shared_ptr<R>& out, LoadContext& ctx) {
-        if (j.is_null()) { out.reset(); return true; }
+        if (j.is_null()) {
+            out.reset();
+            return true;
+        }
         if (!j.is_string()) {
             std::string message = "expected ";
             message += TypeName();

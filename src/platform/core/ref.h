@@ -58,7 +58,10 @@ public:
     bool operator==(const Ref& o) const { return Get() == o.Get(); }
     bool operator==(std::nullptr_t) const { return Get() == nullptr; }
     bool operator==(const T* p) const { return Get() == p; }
-    void Reset() { control_.reset(); ptr_ = nullptr; }
+    void Reset() {
+        control_.reset();
+        ptr_ = nullptr;
+    }
 
     const std::shared_ptr<ObjectControl>& RawControl() const { return control_; }
     T* RawPtr() const { return ptr_; }
@@ -69,6 +72,8 @@ private:
 };
 
 template <class T>
-Ref<T> MakeRef(T* p) { return Ref<T>(p); }
+Ref<T> MakeRef(T* p) {
+    return Ref<T>(p);
+}
 
 }  // namespace engine

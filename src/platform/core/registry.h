@@ -88,14 +88,12 @@ public:
         return AddOp(std::move(name), [fn](Component& c, const Value& v) { (static_cast<T&>(c).*fn)(v); });
     }
     TypeBuilder& Op(std::string name, void (T::*fn)(Object*)) {
-        return AddOp(std::move(name),
-                     [fn](Component& c, const Value& v) { (static_cast<T&>(c).*fn)(v.obj.Get()); });
+        return AddOp(std::move(name), [fn](Component& c, const Value& v) { (static_cast<T&>(c).*fn)(v.obj.Get()); });
     }
     // A routine started by name runs as a sequence routine hosted by the component.
     TypeBuilder& Op(std::string name, Routine (T::*fn)()) {
-        return AddOp(std::move(name), [fn](Component& c, const Value&) {
-            c.StartCoroutine((static_cast<T&>(c).*fn)());
-        });
+        return AddOp(std::move(name),
+                     [fn](Component& c, const Value&) { c.StartCoroutine((static_cast<T&>(c).*fn)()); });
     }
     TypeBuilder& Op(std::string name, std::function<void(T&, const Value&)> fn) {
         return AddOp(std::move(name), [fn](Component& c, const Value& v) { fn(static_cast<T&>(c), v); });

@@ -17,7 +17,8 @@ namespace fs = std::filesystem;
 
 static uint8_t ToByte(float v) { return static_cast<uint8_t>(std::clamp(v, 0.f, 1.f) * 255.f + 0.5f); }
 
-Texture::Texture(std::string n, int w, int h, Color fill) : name(std::move(n)), width(std::max(0, w)), height(std::max(0, h)) {
+Texture::Texture(std::string n, int w, int h, Color fill)
+    : name(std::move(n)), width(std::max(0, w)), height(std::max(0, h)) {
     rgba.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
     Fill(fill);
 }
@@ -35,7 +36,8 @@ void Texture::EnsureDrawn() const {
     draw_ = nullptr;
     std::vector<uint8_t> px = draw();
     auto& self = const_cast<Texture&>(*this);
-    if (px.size() != static_cast<size_t>(width) * static_cast<size_t>(height) * 4) px.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * 4, 255);
+    if (px.size() != static_cast<size_t>(width) * static_cast<size_t>(height) * 4)
+        px.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * 4, 255);
     self.rgba = std::move(px);
     ++self.version;
 }

@@ -55,15 +55,22 @@ public:
     std::map<std::string, std::shared_ptr<Texture>> textures;
     uint32_t version = 0;
 
-    bool HasProperty(const std::string& p) const {
-        return colors.count(p) || floats.count(p) || textures.count(p);
-    }
+    bool HasProperty(const std::string& p) const { return colors.count(p) || floats.count(p) || textures.count(p); }
     Color GetColor(const std::string& p, Color fallback = Color::White()) const;
-    void SetColor(const std::string& p, Color c) { colors[p] = c; ++version; }
+    void SetColor(const std::string& p, Color c) {
+        colors[p] = c;
+        ++version;
+    }
     float GetFloat(const std::string& p, float fallback = 0) const;
-    void SetFloat(const std::string& p, float v) { floats[p] = v; ++version; }
+    void SetFloat(const std::string& p, float v) {
+        floats[p] = v;
+        ++version;
+    }
     std::shared_ptr<Texture> GetTexture(const std::string& p) const;
-    void SetTexture(const std::string& p, std::shared_ptr<Texture> t) { textures[p] = std::move(t); ++version; }
+    void SetTexture(const std::string& p, std::shared_ptr<Texture> t) {
+        textures[p] = std::move(t);
+        ++version;
+    }
     // The colour the renderer draws with: "_BaseColor", else "_Color", else white.
     Color MainColor() const;
     std::shared_ptr<Material> Clone(const std::string& suffix = " (Instance)") const;

@@ -27,8 +27,8 @@ namespace {
 
 using nlohmann::json;
 
-const char* const kObjectKeys[] = {"name", "tag", "layer", "active", "position", "rotation", "scale",
-                                   "components", "children", "template", "overrides", "comment"};
+const char* const kObjectKeys[] = {"name",  "tag",        "layer",    "active",   "position",  "rotation",
+                                   "scale", "components", "children", "template", "overrides", "comment"};
 
 // The field's codec checks each value's type; should the JSON library still throw, the field is
 // reported like any other bad value.
@@ -46,7 +46,10 @@ bool ReadComponentFields(LoadContext& ctx, Component& c, const TypeInfo& info, c
         if (skipType && (key == "type" || key == "comment")) continue;
         LoadContext::Scope s(ctx, key);
         if (key == "enabled") {
-            if (!v.is_boolean()) { ok = ctx.Error("expected bool"); continue; }
+            if (!v.is_boolean()) {
+                ok = ctx.Error("expected bool");
+                continue;
+            }
             c.SetEnabled(v.get<bool>());
             continue;
         }
@@ -55,7 +58,8 @@ bool ReadComponentFields(LoadContext& ctx, Component& c, const TypeInfo& info, c
             std::string known;
             for (const TypeInfo* t = &info; t; t = t->base)
                 for (auto& fi : t->fields) known += (known.empty() ? "" : ", ") + fi.name;
-            ok = ctx.Error("unknown field \"" + key + "\" of " + info.name + (known.empty() ? "" : " (fields: " + known + ")"));
+            ok = ctx.Error("unknown field \"" + key + "\" of " + info.name +
+                           (known.empty() ? "" : " (fields: " + known + ")"));
             continue;
         }
         if (!ReadField(ctx, *f, c, v)) ok = false;
@@ -75,8 +79,14 @@ bool AddComponents(LoadContext& ctx, GameObject* go, const json& list) {
         }
         std::string type = cj["type"].get<std::string>();
         const TypeInfo* info = Registry::Get().Find(type);
-        if (!info) { ok = ctx.Error("unknown component type \"" + type + "\""); continue; }
-        if (!info->add) { ok = ctx.Error("component type \"" + type + "\" cannot be added (abstract)"); continue; }
+        if (!info) {
+            ok = ctx.Error("unknown component type \"" + type + "\"");
+            continue;
+        }
+        if (!info->add) {
+            ok = ctx.Error("component type \"" + type + "\" cannot be added (abstract)");
+            continue;
+        }
         Component* c = info->add(*go);
         GameObject* prevSelf = ctx.self;
         ctx.self = go;
@@ -90,11 +100,13 @@ bool ApplyPlacement(LoadContext& ctx, GameObject* go, const json& j) {
     bool ok = true;
     if (auto it = j.find("name"); it != j.end()) {
         LoadContext::Scope s(ctx, "name");
-        if (it->is_string()) go->name = it->get<std::string>(); else ok = ctx.Error("expected string");
+        if (it->is_string()) go->name = it->get<std::string>();
+        else ok = ctx.Error("expected string");
     }
     if (auto it = j.find("tag"); it != j.end()) {
         LoadContext::Scope s(ctx, "tag");
-        if (it->is_string()) go->tag = it->get<std::string>(); else ok = ctx.Error("expected string");
+        if (it->is_string()) go->tag = it->get<std::string>();
+        else ok = ctx.Error("expected string");
     }
     if (auto it = j.find("layer"); it != j.end()) {
         LoadContext::Scope s(ctx, "layer");
@@ -104,17 +116,20 @@ bool ApplyPlacement(LoadContext& ctx, GameObject* go, const json& j) {
     }
     if (auto it = j.find("active"); it != j.end()) {
         LoadContext::Scope s(ctx, "active");
-        if (it->is_boolean()) go->SetActive(it->get<bool>()); else ok = ctx.Error("expected bool");
+        if (it->is_boolean()) go->SetActive(it->get<bool>());
+        else ok = ctx.Error("expected bool");
     }
     if (auto it = j.find("position"); it != j.end()) {
         LoadContext::Scope s(ctx, "position");
         Vec3 v;
-        if (FieldCodec<Vec3>::Read(*it, v, ctx)) go->transform().SetLocalPosition(v); else ok = false;
+        if (FieldCodec<Vec3>::Read(*it, v, ctx)) go->transform().SetLocalPosition(v);
+        else ok = false;
     }
     if (auto it = j.find("rotation"); it != j.end()) {
         LoadContext::Scope s(ctx, "rotation");
         Quat q;
-        if (FieldCodec<Quat>::Read(*it, q, ctx)) go->transform().SetLocalRotation(q); else ok = false;
+        if (FieldCodec<Quat>::Read(*it, q, ctx)) go->transform().SetLocalRotation(q);
+        else ok = false;
     }
     if (auto it = j.find("scale"); it != j.end()) {
         LoadContext::Scope s(ctx, "scale");
@@ -154,10 +169,16 @@ bool ApplyOverrides(LoadContext& ctx, GameObject* go, const json& ov) {
         GameObject* target = go;
         if (!path.empty()) {
             Transform* t = go->transform().Find(path);
-            if (!t) { ok = ctx.Error("the template has no child \"" + path + "\""); continue; }
+            if (!t) {
+                ok = ctx.Error("the template has no child \"" + path + "\"");
+                continue;
+            }
             target = &t->gameObject();
         }
-        if (!fields.is_object()) { ok = ctx.Error("expected an object of field values"); continue; }
+        if (!fields.is_object()) {
+            ok = ctx.Error("expected an object of field values");
+            continue;
+        }
         if (type == "GameObject") {
             // Placement and flags of a child of the template.
             for (auto& [k, v] : fields.items())
@@ -170,11 +191,20 @@ bool ApplyOverrides(LoadContext& ctx, GameObject* go, const json& ov) {
             continue;
         }
         const TypeInfo* info = Registry::Get().Find(type);
-        if (!info) { ok = ctx.Error("unknown component type \"" + type + "\""); continue; }
+        if (!info) {
+            ok = ctx.Error("unknown component type \"" + type + "\"");
+            continue;
+        }
         Component* comp = nullptr;
         for (auto& c : target->components())
-            if (info->isInstance && info->isInstance(*c)) { comp = c.get(); break; }
-        if (!comp) { ok = ctx.Error("object \"" + target->name + "\" has no " + type + " component"); continue; }
+            if (info->isInstance && info->isInstance(*c)) {
+                comp = c.get();
+                break;
+            }
+        if (!comp) {
+            ok = ctx.Error("object \"" + target->name + "\" has no " + type + " component");
+            continue;
+        }
         GameObject* prevSelf = ctx.self;
         ctx.self = target;
         ok = ReadComponentFields(ctx, *comp, *info, fields, false) && ok;
@@ -191,7 +221,8 @@ GameObject* BuildNode(LoadContext& ctx, const SourceNode& src, const json& j, Tr
     for (auto& [key, v] : j.items())
         if (std::find(std::begin(kObjectKeys), std::end(kObjectKeys), key) == std::end(kObjectKeys)) {
             LoadContext::Scope s(ctx, key);
-            ctx.Error("unknown key \"" + key + "\" (expected name, tag, layer, active, position, rotation, scale, "
+            ctx.Error("unknown key \"" + key +
+                      "\" (expected name, tag, layer, active, position, rotation, scale, "
                       "components, children, template, overrides)");
         }
     GameObject* go = nullptr;
@@ -263,7 +294,10 @@ std::vector<std::string> SplitPointer(const std::string& p) {
     std::vector<std::string> out;
     size_t i = 0;
     while (i < p.size()) {
-        if (p[i] == '/') { ++i; continue; }
+        if (p[i] == '/') {
+            ++i;
+            continue;
+        }
         size_t j = p.find('/', i);
         out.push_back(p.substr(i, j == std::string::npos ? std::string::npos : j - i));
         if (j == std::string::npos) break;

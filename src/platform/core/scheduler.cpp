@@ -67,7 +67,10 @@ void Scheduler::RunTimedCalls() {
     for (size_t i = 0; i < n && i < calls_.size(); ++i) {
         TimedCall& c = *calls_[i];
         if (c.dead) continue;
-        if (c.hasOwner && !c.owner) { c.dead = true; continue; }
+        if (c.hasOwner && !c.owner) {
+            c.dead = true;
+            continue;
+        }
         double now = c.realtime ? time_.unscaledTime : time_.time;
         if (now + 1e-9 < c.fireAt) continue;
         c.dead = true;
@@ -87,9 +90,9 @@ void Scheduler::DropSceneCalls() {
 RoutineId Scheduler::StartRoutine(Component& host, Routine routine) {
     if (!routine.Valid()) return {};
     if (!host.gameObject().activeInHierarchy() || host.IsDestroyPending()) {
-        log::WarningOnce("routine-inactive:" + host.gameObject().Path(),
-                         "Coroutine couldn't be started because the game object '" + host.gameObject().name +
-                             "' is inactive!");
+        log::WarningOnce(
+            "routine-inactive:" + host.gameObject().Path(),
+            "Coroutine couldn't be started because the game object '" + host.gameObject().name + "' is inactive!");
         return {};
     }
     auto st = std::make_unique<RoutineState>();
@@ -114,7 +117,10 @@ bool Scheduler::ResumeRoutine(RoutineState& r) {
     // `r` may have moved if routines_ grew; find it again.
     RoutineState* st = nullptr;
     for (auto& x : routines_)
-        if (x->id == id) { st = x.get(); break; }
+        if (x->id == id) {
+            st = x.get();
+            break;
+        }
     if (!st) return false;
     st->running = false;
     if (st->dead || h.done()) {
@@ -142,7 +148,10 @@ void Scheduler::ResumeRoutines() {
         Component* host = r->host.Get();
         if (!host || host->IsDestroyPending() || !host->gameObject().activeInHierarchy()) {
             r->dead = true;
-            if (r->handle) { r->handle.destroy(); r->handle = {}; }
+            if (r->handle) {
+                r->handle.destroy();
+                r->handle = {};
+            }
             continue;
         }
         // A child routine requested by the last step is started first.
@@ -152,7 +161,10 @@ void Scheduler::ResumeRoutines() {
             uint32_t parentId = r->id;
             RoutineId cid = StartRoutine(*host, std::move(child));
             for (auto& x : routines_)
-                if (x->id == parentId) { r = x.get(); break; }
+                if (x->id == parentId) {
+                    r = x.get();
+                    break;
+                }
             r->wait.child = cid.value ? cid.value : UINT32_MAX;
             r->frameYielded = time_.frameCount;
             continue;
@@ -169,14 +181,16 @@ void Scheduler::ResumeRoutines() {
                 ready = true;
                 if (r->wait.child != UINT32_MAX)
                     for (auto& x : routines_)
-                        if (x->id == r->wait.child && !x->dead) { ready = false; break; }
+                        if (x->id == r->wait.child && !x->dead) {
+                            ready = false;
+                            break;
+                        }
                 break;
             }
         }
         if (ready) ResumeRoutine(*r);
     }
-    routines_.erase(std::remove_if(routines_.begin(), routines_.end(),
-                                   [](auto& r) { return r->dead && !r->running; }),
+    routines_.erase(std::remove_if(routines_.begin(), routines_.end(), [](auto& r) { return r->dead && !r->running; }),
                     routines_.end());
 }
 
@@ -184,7 +198,10 @@ void Scheduler::StopRoutine(RoutineId id) {
     for (auto& r : routines_)
         if (r->id == id.value && !r->dead) {
             r->dead = true;
-            if (!r->running && r->handle) { r->handle.destroy(); r->handle = {}; }
+            if (!r->running && r->handle) {
+                r->handle.destroy();
+                r->handle = {};
+            }
         }
 }
 
@@ -192,7 +209,10 @@ void Scheduler::StopRoutines(Component& host) {
     for (auto& r : routines_)
         if (!r->dead && r->host.RawPtr() == &host) {
             r->dead = true;
-            if (!r->running && r->handle) { r->handle.destroy(); r->handle = {}; }
+            if (!r->running && r->handle) {
+                r->handle.destroy();
+                r->handle = {};
+            }
         }
 }
 

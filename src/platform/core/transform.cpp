@@ -18,9 +18,7 @@ Vec3 Transform::position() const {
     return parent_->TransformPoint(localPosition_);
 }
 
-void Transform::SetPosition(Vec3 p) {
-    localPosition_ = parent_ ? parent_->InverseTransformPoint(p) : p;
-}
+void Transform::SetPosition(Vec3 p) { localPosition_ = parent_ ? parent_->InverseTransformPoint(p) : p; }
 
 Quat Transform::rotation() const {
     if (!parent_) return localRotation_;
@@ -114,7 +112,10 @@ Transform* Transform::Find(std::string_view path) const {
         if (seg == "..") next = cur->parent_;
         else
             for (Transform* c : cur->children_)
-                if (c->gameObject().name == seg) { next = c; break; }
+                if (c->gameObject().name == seg) {
+                    next = c;
+                    break;
+                }
         if (!next) return nullptr;
         cur = next;
     }

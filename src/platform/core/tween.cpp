@@ -26,7 +26,8 @@ Vec3 PathPoint(const std::vector<Vec3>& pts, float t) {
     Vec3 p0 = seg > 0 ? pts[seg - 1] : p1 - (p2 - p1);
     Vec3 p3 = seg + 2 < pts.size() ? pts[seg + 2] : p2 + (p2 - p1);
     float u2 = u * u, u3 = u2 * u;
-    return (p1 * 2.f + (p2 - p0) * u + (p0 * 2.f - p1 * 5.f + p2 * 4.f - p3) * u2 + (p1 * 3.f - p0 - p2 * 3.f + p3) * u3) *
+    return (p1 * 2.f + (p2 - p0) * u + (p0 * 2.f - p1 * 5.f + p2 * 4.f - p3) * u2 +
+            (p1 * 3.f - p0 - p2 * 3.f + p3) * u3) *
            0.5f;
 }
 
@@ -78,7 +79,10 @@ TweenId TweenSystem::Start(GameObject& go, TweenKind kind, TweenArgs args) {
 void TweenSystem::Begin(Tween& t) {
     t.begun = true;
     GameObject* go = t.target.Get();
-    if (!go) { t.dead = true; return; }
+    if (!go) {
+        t.dead = true;
+        return;
+    }
     Transform& tr = go->transform();
     const TweenArgs& a = t.args;
     float dist = 0;
@@ -135,9 +139,7 @@ void TweenSystem::Begin(Tween& t) {
             t.punchBase = tr.localScale();
             dist = a.amount.Length();
             break;
-        case TweenKind::Value:
-            dist = std::fabs(a.to - a.from);
-            break;
+        case TweenKind::Value: dist = std::fabs(a.to - a.from); break;
     }
     t.duration = a.speed && *a.speed > 0 ? dist / *a.speed : a.time;
     if (!(t.duration >= 0)) t.duration = 0;
@@ -152,7 +154,8 @@ void TweenSystem::Apply(Tween& t, float p) {
     switch (t.kind) {
         case TweenKind::Move: {
             Vec3 v = Lerp(t.fromV, t.toV, e);
-            if (a.islocal) tr.SetLocalPosition(v); else tr.SetPosition(v);
+            if (a.islocal) tr.SetLocalPosition(v);
+            else tr.SetPosition(v);
             break;
         }
         case TweenKind::Path: {
@@ -161,17 +164,21 @@ void TweenSystem::Apply(Tween& t, float p) {
                 Vec3 ahead = PathPoint(t.path, std::min(1.f, e + 0.01f));
                 if ((ahead - v).LengthSq() > 1e-8f) tr.SetRotation(Quat::LookRotation(ahead - v));
             }
-            if (a.islocal) tr.SetLocalPosition(v); else tr.SetPosition(v);
+            if (a.islocal) tr.SetLocalPosition(v);
+            else tr.SetPosition(v);
             break;
         }
         case TweenKind::RotateTo: {
-            Vec3 v{LerpAngle(t.fromV.x, t.toV.x, e), LerpAngle(t.fromV.y, t.toV.y, e), LerpAngle(t.fromV.z, t.toV.z, e)};
-            if (a.islocal) tr.SetLocalEulerAngles(v); else tr.SetEulerAngles(v);
+            Vec3 v{LerpAngle(t.fromV.x, t.toV.x, e), LerpAngle(t.fromV.y, t.toV.y, e),
+                   LerpAngle(t.fromV.z, t.toV.z, e)};
+            if (a.islocal) tr.SetLocalEulerAngles(v);
+            else tr.SetEulerAngles(v);
             break;
         }
         case TweenKind::RotateBy: {
             Quat q = t.fromQ * Quat::Euler(t.toV * e);
-            if (a.islocal) tr.SetLocalRotation(q); else tr.SetRotation(q);
+            if (a.islocal) tr.SetLocalRotation(q);
+            else tr.SetRotation(q);
             break;
         }
         case TweenKind::LookTo: {
@@ -182,21 +189,22 @@ void TweenSystem::Apply(Tween& t, float p) {
             }
             break;
         }
-        case TweenKind::Scale:
-            tr.SetLocalScale(Lerp(t.fromV, t.toV, e));
-            break;
+        case TweenKind::Scale: tr.SetLocalScale(Lerp(t.fromV, t.toV, e)); break;
         case TweenKind::PunchScale:
             tr.SetLocalScale(t.punchBase + Vec3{Punch(a.amount.x, p), Punch(a.amount.y, p), Punch(a.amount.z, p)});
             break;
         case TweenKind::ShakeScale: {
-            if (p >= 1) { tr.SetLocalScale(t.punchBase); break; }
+            if (p >= 1) {
+                tr.SetLocalScale(t.punchBase);
+                break;
+            }
             Random& r = SharedRandom();
             Vec3 amt = a.amount * (1 - p);
-            tr.SetLocalScale(t.punchBase + Vec3{r.Range(-amt.x, amt.x), r.Range(-amt.y, amt.y), r.Range(-amt.z, amt.z)});
+            tr.SetLocalScale(t.punchBase +
+                             Vec3{r.Range(-amt.x, amt.x), r.Range(-amt.y, amt.y), r.Range(-amt.z, amt.z)});
             break;
         }
-        case TweenKind::Value:
-            break;  // value tweens report through their callbacks (Update)
+        case TweenKind::Value: break;  // value tweens report through their callbacks (Update)
     }
 }
 
@@ -205,7 +213,10 @@ void TweenSystem::Update(float dt, float unscaledDt) {
     for (size_t i = 0; i < tweens_.size(); ++i) {
         Tween& t = tweens_[i];
         if (t.dead) continue;
-        if (!t.target) { t.dead = true; continue; }
+        if (!t.target) {
+            t.dead = true;
+            continue;
+        }
         float step = t.args.ignoretimescale ? unscaledDt : dt;
         if (!t.begun) {
             t.delayLeft -= step;
@@ -248,9 +259,7 @@ void TweenSystem::Update(float dt, float unscaledDt) {
                     if (GameObject* cb = cbTarget.Get()) cb->world().SendMessage(*cb, op, param);
                 break;
             }
-            case LoopType::Loop:
-                t2.elapsed = 0;
-                break;
+            case LoopType::Loop: t2.elapsed = 0; break;
             case LoopType::PingPong:
                 t2.elapsed = 0;
                 t2.forward = !t2.forward;
@@ -309,8 +318,12 @@ void TweenSystem::Prune() {
 }
 
 namespace tween {
-static TweenId StartOn(GameObject& go, TweenKind k, TweenArgs a) { return go.world().tweens().Start(go, k, std::move(a)); }
-TweenId MoveTo(GameObject& go, TweenArgs a) { return StartOn(go, a.path.empty() ? TweenKind::Move : TweenKind::Path, std::move(a)); }
+static TweenId StartOn(GameObject& go, TweenKind k, TweenArgs a) {
+    return go.world().tweens().Start(go, k, std::move(a));
+}
+TweenId MoveTo(GameObject& go, TweenArgs a) {
+    return StartOn(go, a.path.empty() ? TweenKind::Move : TweenKind::Path, std::move(a));
+}
 TweenId MoveToPath(GameObject& go, TweenArgs a) { return StartOn(go, TweenKind::Path, std::move(a)); }
 TweenId RotateTo(GameObject& go, TweenArgs a) { return StartOn(go, TweenKind::RotateTo, std::move(a)); }
 TweenId RotateBy(GameObject& go, TweenArgs a) { return StartOn(go, TweenKind::RotateBy, std::move(a)); }

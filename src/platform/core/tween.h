@@ -40,9 +40,9 @@ struct TweenArgs {
     // Value tweens.
     float from = 0, to = 0;
 
-    float time = 1;                 // seconds
-    std::optional<float> speed;     // units (or degrees) per second; replaces time
-    float delay = 0;                // seconds
+    float time = 1;              // seconds
+    std::optional<float> speed;  // units (or degrees) per second; replaces time
+    float delay = 0;             // seconds
     std::string easetype = "linear";
     LoopType looptype = LoopType::None;
     bool islocal = false;

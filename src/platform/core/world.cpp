@@ -234,9 +234,12 @@ void World::DestroyImmediate(GameObject* go) {
 void World::DestroyAfter(GameObject* go, float seconds) {
     if (!go) return;
     Ref<GameObject> ref(go);
-    CallLater(seconds, [this, ref] {
-        if (ref) Destroy(ref.Get());
-    }, go);
+    CallLater(
+        seconds,
+        [this, ref] {
+            if (ref) Destroy(ref.Get());
+        },
+        go);
 }
 
 void World::DontDestroyOnLoad(GameObject* go) {
@@ -356,7 +359,8 @@ GameObject* World::Instantiate(const GameObject& original, Vec3 position, Quat r
     return Instantiate(original, &position, &rotation, parent);
 }
 
-GameObject* World::Instantiate(const GameObject& original, const Vec3* position, const Quat* rotation, Transform* parent) {
+GameObject* World::Instantiate(const GameObject& original, const Vec3* position, const Quat* rotation,
+                               Transform* parent) {
     if (!original.source()) {
         log::Error("Cannot copy " + original.Path() + ": it was not made from content");
         return nullptr;
@@ -411,12 +415,15 @@ GameObject* World::TemplatePrototype(const std::string& name, std::string& error
 
 TimedCallId World::Invoke(Component& comp, std::string op, float seconds, Value arg) {
     Ref<Component> ref(&comp);
-    return CallLater(seconds, [ref, op, arg] {
-        if (Component* c = ref.Get())
-            if (!Registry::Get().Call(*c, op, arg))
-                log::WarningOnce("invoke:" + op, "Trying to Invoke method " + c->TypeName() + "." + op +
-                                                     " couldn't be called.");
-    }, &comp);
+    return CallLater(
+        seconds,
+        [ref, op, arg] {
+            if (Component* c = ref.Get())
+                if (!Registry::Get().Call(*c, op, arg))
+                    log::WarningOnce("invoke:" + op,
+                                     "Trying to Invoke method " + c->TypeName() + "." + op + " couldn't be called.");
+        },
+        &comp);
 }
 
 // --- Messages ------------------------------------------------------------------------------
@@ -503,7 +510,9 @@ void World::Step(float frameSeconds, float realSeconds) {
     }
 }
 
-void World::RemoveSystem(WorldSystem* s) { systems_.erase(std::remove(systems_.begin(), systems_.end(), s), systems_.end()); }
+void World::RemoveSystem(WorldSystem* s) {
+    systems_.erase(std::remove(systems_.begin(), systems_.end(), s), systems_.end());
+}
 
 // --- Scenes --------------------------------------------------------------------------------
 

@@ -137,7 +137,9 @@ public:
     int PendingCalls() const { return scheduler_.PendingCalls(); }
 
     // --- Routines ------------------------------------------------------------------------
-    RoutineId StartRoutine(Component& host, Routine routine) { return scheduler_.StartRoutine(host, std::move(routine)); }
+    RoutineId StartRoutine(Component& host, Routine routine) {
+        return scheduler_.StartRoutine(host, std::move(routine));
+    }
     void StopRoutine(RoutineId id) { scheduler_.StopRoutine(id); }
     void StopRoutines(Component& host) { scheduler_.StopRoutines(host); }
     int RunningRoutines() const { return scheduler_.RunningRoutines(); }
@@ -161,7 +163,10 @@ public:
     void Quit();
     bool IsQuitting() const { return quitting_; }
     std::function<void()> onQuitRequested;  // the runner closes the window
-    void RequestQuit() { quitRequested_ = true; if (onQuitRequested) onQuitRequested(); }
+    void RequestQuit() {
+        quitRequested_ = true;
+        if (onQuitRequested) onQuitRequested();
+    }
     bool QuitRequested() const { return quitRequested_; }
 
     void AddSystem(WorldSystem* s) { systems_.push_back(s); }

@@ -114,8 +114,7 @@ std::string EncodeBase64(ByteView bytes) {
 Result<Bytes> DecodeBase64(std::string_view text) {
     using R = Result<Bytes>;
     if (text.size() % 4 != 0) {
-        return R::Failure("not valid Base64: length " + std::to_string(text.size()) +
-                          " is not a multiple of 4");
+        return R::Failure("not valid Base64: length " + std::to_string(text.size()) + " is not a multiple of 4");
     }
     std::size_t padding = 0;
     if (!text.empty() && text.back() == '=') padding = (text.size() >= 2 && text[text.size() - 2] == '=') ? 2 : 1;
@@ -127,10 +126,10 @@ Result<Bytes> DecodeBase64(std::string_view text) {
     for (std::size_t i = 0; i < dataChars; ++i) {
         int v = Base64Value(static_cast<unsigned char>(text[i]));
         if (v < 0) {
-            return R::Failure(text[i] == '='
-                                  ? "not valid Base64: '=' padding in the middle at offset " + std::to_string(i)
-                                  : "not valid Base64: character " + std::to_string(static_cast<unsigned char>(text[i])) +
-                                        " at offset " + std::to_string(i) + " is outside the alphabet");
+            return R::Failure(
+                text[i] == '=' ? "not valid Base64: '=' padding in the middle at offset " + std::to_string(i)
+                               : "not valid Base64: character " + std::to_string(static_cast<unsigned char>(text[i])) +
+                                     " at offset " + std::to_string(i) + " is outside the alphabet");
         }
         acc = (acc << 6) | static_cast<std::uint32_t>(v);
         bits += 6;

@@ -41,8 +41,8 @@ constexpr std::size_t kAesBlockSize = 16;
 // Byte/text conversions (no encoding change: a std::string is just bytes).
 Bytes ToBytes(std::string_view text);
 std::string ToText(ByteView bytes);
-std::string EncodeHex(ByteView bytes);                 // lower-case, two digits per byte
-Result<Bytes> DecodeHex(std::string_view hex);         // even length, [0-9a-fA-F] only
+std::string EncodeHex(ByteView bytes);          // lower-case, two digits per byte
+Result<Bytes> DecodeHex(std::string_view hex);  // even length, [0-9a-fA-F] only
 
 // Standard Base64 (RFC 4648 alphabet with '+' '/', '=' padding, no line breaks).
 std::string EncodeBase64(ByteView bytes);
@@ -78,8 +78,7 @@ Result<Bytes> EncryptAes256Ecb(ByteView key, ByteView plain);
 Result<Bytes> DecryptAes256Ecb(ByteView key, ByteView cipher);
 
 // PBKDF2 with HMAC-SHA256. `iterations` at least 1, `length` from 1 to 1024 bytes.
-Result<Bytes> DerivePbkdf2Sha256(std::string_view password, ByteView salt, int iterations,
-                                 std::size_t length = 32);
+Result<Bytes> DerivePbkdf2Sha256(std::string_view password, ByteView salt, int iterations, std::size_t length = 32);
 
 // Bytes from OpenSSL's CSPRNG; `count` up to 1 MiB.
 Result<Bytes> RandomBytes(std::size_t count);

@@ -75,8 +75,7 @@ struct Font::Baked {
 
 std::vector<std::string> DefaultFontPaths(bool bold) {
     const char* file = bold ? "DejaVuSans-Bold.ttf" : "DejaVuSans.ttf";
-    return {std::string("/usr/share/fonts/truetype/dejavu/") + file,
-            std::string("/usr/share/fonts/TTF/") + file,
+    return {std::string("/usr/share/fonts/truetype/dejavu/") + file, std::string("/usr/share/fonts/TTF/") + file,
             std::string("/usr/local/share/fonts/") + file};
 }
 
@@ -307,7 +306,10 @@ TextLayout Font::LayoutText(std::string_view utf8, float pixelSize, float alignX
     out.ascent = Ascent(pixelSize);
     int fallback = b->index.count('?') ? b->index['?'] : 0;
 
-    struct Pending { GlyphQuad q; size_t line; };
+    struct Pending {
+        GlyphQuad q;
+        size_t line;
+    };
     std::vector<Pending> pending;
     float penX = 0;  // baked pixels
     size_t line = 0;
@@ -327,8 +329,7 @@ TextLayout Font::LayoutText(std::string_view utf8, float pixelSize, float alignX
         if (cp == '\r') continue;
         auto it = b->index.find(cp);
         int idx = it != b->index.end() ? it->second : fallback;
-        if (prev >= 0)
-            penX += b->fontScale * float(stbtt_GetCodepointKernAdvance(&info_->info, prev, cp));
+        if (prev >= 0) penX += b->fontScale * float(stbtt_GetCodepointKernAdvance(&info_->info, prev, cp));
         float x = penX, y = 0;
         stbtt_aligned_quad q;
         stbtt_GetPackedQuad(b->chars.data(), b->atlas.width, b->atlas.height, idx, &x, &y, &q, 0);
@@ -336,7 +337,8 @@ TextLayout Font::LayoutText(std::string_view utf8, float pixelSize, float alignX
         prev = cp;
         if (q.x1 > q.x0 && q.y1 > q.y0) {
             float baseline = out.ascent + float(line) * out.lineHeight;
-            pending.push_back({{q.x0 * k, q.y0 * k + baseline, q.x1 * k, q.y1 * k + baseline, q.s0, q.t0, q.s1, q.t1}, line});
+            pending.push_back(
+                {{q.x0 * k, q.y0 * k + baseline, q.x1 * k, q.y1 * k + baseline, q.s0, q.t0, q.s1, q.t1}, line});
         }
     }
     endLine();

@@ -21,14 +21,14 @@ struct AgentId {
 enum class AvoidanceQuality { None, Low, Medium, Good, High };
 
 struct AgentDef {
-    Vec3 position;                    // spawn point; snapped onto the mesh
-    float radius = 0.5f;              // metres
-    float height = 2.0f;              // metres
-    float speed = 3.5f;               // metres per second, the top speed
-    float acceleration = 8.0f;        // metres per second squared
-    float angularSpeed = 120.0f;      // degrees per second the facing turns toward the motion
-    float stoppingDistance = 0.0f;    // metres short of the destination where it stops
-    float rotationY = 0.0f;           // initial facing, degrees about +Y (0 looks along +Z)
+    Vec3 position;                  // spawn point; snapped onto the mesh
+    float radius = 0.5f;            // metres
+    float height = 2.0f;            // metres
+    float speed = 3.5f;             // metres per second, the top speed
+    float acceleration = 8.0f;      // metres per second squared
+    float angularSpeed = 120.0f;    // degrees per second the facing turns toward the motion
+    float stoppingDistance = 0.0f;  // metres short of the destination where it stops
+    float rotationY = 0.0f;         // initial facing, degrees about +Y (0 looks along +Z)
     AvoidanceQuality avoidance = AvoidanceQuality::Medium;
 };
 

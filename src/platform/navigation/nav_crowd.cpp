@@ -47,23 +47,24 @@ namespace {
 // fewer, and a longer way is continued from the end of the first stretch.
 constexpr int kMaxPathPolys = 255;
 constexpr int kMaxStraightPath = 256;
-constexpr float kArriveEpsilon = 0.01f;      // metres from the destination that count as there
-constexpr float kMaxStep = 1.0f / 20.0f;     // seconds; longer frames are split
-constexpr float kMaxFrame = 0.25f;           // seconds; a longer hitch is not caught up
-constexpr float kSlideLimit = 1.5f;          // metres a destination may move and still slide the path
-constexpr float kSlideTolerance = 0.05f;     // metres the slid end may miss the new destination by
-constexpr float kDriftSearch = 3.0f;         // metres of sliding before a fresh search
-constexpr float kPartialRetry = 0.5f;        // seconds between searches toward an unreachable point
-constexpr float kPushedAway = 1.0f;          // metres beyond the approach zone that need a new path
-constexpr float kFacingMinSpeed = 0.1f;      // metres per second below which the facing holds
-constexpr float kStallTime = 0.5f;           // seconds of being held back before settling
-constexpr float kStallSpeedShare = 0.25f;    // held back: moving toward the aim at under this share of the speed it should have
-constexpr float kBlockedShare = 0.2f;        // below this share of its speed an agent on its way is blocked
-constexpr float kBlockedTime = 0.6f;         // seconds blocked before it pushes through
-constexpr float kPushThroughTime = 1.5f;     // seconds it then steers without avoidance
-constexpr float kPackZone = 3.0f;            // metres beyond the approach zone where stalling also counts
-constexpr float kSettledSlack = 0.5f;        // metres a settled agent's destination may move before it pushes in again
-constexpr float kCollisionRangeScale = 6.0f; // neighbours and walls considered, in radii
+constexpr float kArriveEpsilon = 0.01f;   // metres from the destination that count as there
+constexpr float kMaxStep = 1.0f / 20.0f;  // seconds; longer frames are split
+constexpr float kMaxFrame = 0.25f;        // seconds; a longer hitch is not caught up
+constexpr float kSlideLimit = 1.5f;       // metres a destination may move and still slide the path
+constexpr float kSlideTolerance = 0.05f;  // metres the slid end may miss the new destination by
+constexpr float kDriftSearch = 3.0f;      // metres of sliding before a fresh search
+constexpr float kPartialRetry = 0.5f;     // seconds between searches toward an unreachable point
+constexpr float kPushedAway = 1.0f;       // metres beyond the approach zone that need a new path
+constexpr float kFacingMinSpeed = 0.1f;   // metres per second below which the facing holds
+constexpr float kStallTime = 0.5f;        // seconds of being held back before settling
+constexpr float kStallSpeedShare =
+    0.25f;  // held back: moving toward the aim at under this share of the speed it should have
+constexpr float kBlockedShare = 0.2f;         // below this share of its speed an agent on its way is blocked
+constexpr float kBlockedTime = 0.6f;          // seconds blocked before it pushes through
+constexpr float kPushThroughTime = 1.5f;      // seconds it then steers without avoidance
+constexpr float kPackZone = 3.0f;             // metres beyond the approach zone where stalling also counts
+constexpr float kSettledSlack = 0.5f;         // metres a settled agent's destination may move before it pushes in again
+constexpr float kCollisionRangeScale = 6.0f;  // neighbours and walls considered, in radii
 // Separation pushes neighbours apart; kept below the slowest walking speed, since two agents
 // meeting head-on otherwise stop where the push back equals their own speed.
 constexpr float kSeparationWeight = 1.0f;
@@ -77,32 +78,32 @@ struct AgentRec {
     AgentDef def;
     Vec3 position, velocity;
     float rotationY = 0.0f;
-    int dtIndex = -1;            // slot in dtCrowd, -1 while out of the crowd
+    int dtIndex = -1;  // slot in dtCrowd, -1 while out of the crowd
     bool enabled = true;
     bool stopped = false;
 
     Goal goal = Goal::None;
-    Vec3 requested;              // destination asked for, on the mesh
+    Vec3 requested;  // destination asked for, on the mesh
     dtPolyRef requestedRef = 0;
-    Vec3 aim;                    // where the current path leads (requested, or closest reachable)
+    Vec3 aim;  // where the current path leads (requested, or closest reachable)
     PathStatus status = PathStatus::Failed;
-    bool pending = false;        // a search for `requested` is owed and the motion does not lead there yet
-    bool searchWanted = false;   // a search is owed (pending, or drift refresh)
+    bool pending = false;       // a search for `requested` is owed and the motion does not lead there yet
+    bool searchWanted = false;  // a search is owed (pending, or drift refresh)
     bool queued = false;
-    bool truncated = false;      // the search ran out of room; continue from its end
+    bool truncated = false;  // the search ran out of room; continue from its end
     float drift = 0.0f;
     float retryIn = 0.0f;
-    float stalled = 0.0f;        // seconds it has been held back near its destination
-    bool settled = false;        // arrived by stalling next to others, not on the point itself
-    float blocked = 0.0f;        // seconds spent blocked on the way
-    float pushThrough = 0.0f;    // seconds left steering without avoidance
+    float stalled = 0.0f;      // seconds it has been held back near its destination
+    bool settled = false;      // arrived by stalling next to others, not on the point itself
+    float blocked = 0.0f;      // seconds spent blocked on the way
+    float pushThrough = 0.0f;  // seconds left steering without avoidance
 
     // Straight path of the whole corridor with the length left from each corner, so the
     // remaining distance costs a few additions per call instead of a funnel over the corridor.
     mutable std::vector<float> straight;
     mutable std::vector<float> tail;
     mutable bool straightValid = false;
-    bool cornersFresh = false;   // dtCrowd's corners belong to the current corridor
+    bool cornersFresh = false;  // dtCrowd's corners belong to the current corridor
 };
 
 std::string Describe(Vec3 p) {
@@ -148,7 +149,8 @@ struct NavCrowd::Impl {
 
     Impl(NavMesh& m, CrowdSettings s) : mesh(m), settings(s) {
         settings.maxAgents = std::clamp(settings.maxAgents, 1, 4096);
-        if (!(settings.maxAgentRadius > 0.0f) || !std::isfinite(settings.maxAgentRadius)) settings.maxAgentRadius = 1.0f;
+        if (!(settings.maxAgentRadius > 0.0f) || !std::isfinite(settings.maxAgentRadius))
+            settings.maxAgentRadius = 1.0f;
         settings.maxSearchesPerFrame = std::max(settings.maxSearchesPerFrame, 1);
         searchesLeft = settings.maxSearchesPerFrame;
         filter.setIncludeFlags(navdetail::kWalkFlag);
@@ -171,15 +173,14 @@ struct NavCrowd::Impl {
             if (r.alive && r.generation == id.generation) return &r;
         }
         if (!id.IsNone()) {
-            log::WarningOnce("navigation.stale-agent",
-                             "navigation: a call with a removed agent's handle was ignored (further ones are not logged)");
+            log::WarningOnce(
+                "navigation.stale-agent",
+                "navigation: a call with a removed agent's handle was ignored (further ones are not logged)");
         }
         return nullptr;
     }
     const AgentRec* Get(AgentId id) const { return const_cast<Impl*>(this)->Get(id); }
-    AgentId IdOf(const AgentRec& r) const {
-        return {static_cast<std::uint32_t>(&r - agents.data()), r.generation};
-    }
+    AgentId IdOf(const AgentRec& r) const { return {static_cast<std::uint32_t>(&r - agents.data()), r.generation}; }
 
     // ---- the Detour side ----------------------------------------------------------------------
 
@@ -238,7 +239,9 @@ struct NavCrowd::Impl {
         dtObstacleAvoidanceParams p = *crowd->getObstacleAvoidanceParams(0);
         p.velBias = 0.5f;
         p.horizTime = 2.0f;
-        struct Pattern { unsigned char divs, rings, depth; };
+        struct Pattern {
+            unsigned char divs, rings, depth;
+        };
         const Pattern patterns[5] = {{5, 1, 1}, {5, 1, 1}, {5, 2, 1}, {7, 2, 2}, {7, 3, 3}};
         for (int i = 0; i < 5; ++i) {
             p.adaptiveDivs = patterns[i].divs;
@@ -411,9 +414,10 @@ struct NavCrowd::Impl {
             r.truncated = dtStatusDetail(s, DT_BUFFER_TOO_SMALL) || dtStatusDetail(s, DT_OUT_OF_NODES);
             r.retryIn = kPartialRetry;
             if (!r.truncated) {
-                log::WarningOnce(AgentKey("unreachable", id),
-                                 "navigation: agent " + std::to_string(id.index) + " cannot reach " +
-                                     Describe(r.requested) + "; it goes to the closest reachable point " + Describe(aim));
+                log::WarningOnce(AgentKey("unreachable", id), "navigation: agent " + std::to_string(id.index) +
+                                                                  " cannot reach " + Describe(r.requested) +
+                                                                  "; it goes to the closest reachable point " +
+                                                                  Describe(aim));
             }
         }
         r.aim = aim;
@@ -601,8 +605,8 @@ struct NavCrowd::Impl {
         r.tail.assign(static_cast<size_t>(n), 0.0f);
         for (int k = n - 2; k >= 0; --k) {
             r.tail[static_cast<size_t>(k)] =
-                r.tail[static_cast<size_t>(k + 1)] + dtVdist(&r.straight[static_cast<size_t>(k) * 3],
-                                                             &r.straight[static_cast<size_t>(k + 1) * 3]);
+                r.tail[static_cast<size_t>(k + 1)] +
+                dtVdist(&r.straight[static_cast<size_t>(k) * 3], &r.straight[static_cast<size_t>(k + 1) * 3]);
         }
         r.straightValid = true;
     }
@@ -631,7 +635,8 @@ AgentId NavCrowd::AddAgent(const AgentDef& def) {
     d.radius = positive(d.radius, 0.5f);
     if (d.radius > m.settings.maxAgentRadius) {
         char buf[160];
-        std::snprintf(buf, sizeof buf, "navigation: agent radius %.2f m clamped to CrowdSettings::maxAgentRadius %.2f m",
+        std::snprintf(buf, sizeof buf,
+                      "navigation: agent radius %.2f m clamped to CrowdSettings::maxAgentRadius %.2f m",
                       static_cast<double>(d.radius), static_cast<double>(m.settings.maxAgentRadius));
         log::WarningOnce("navigation.radius-clamped", buf);
         d.radius = m.settings.maxAgentRadius;
@@ -706,12 +711,14 @@ bool NavCrowd::SetDestination(AgentId agent, Vec3 destination) {
         p = m.lastProjected;
         ref = m.lastRef;
     } else {
-        bool found = navdetail::FindNearest(*m.planner, m.filter, destination, kNearDestinationExtents, ref, p) ||
-                     navdetail::FindNearest(*m.planner, m.filter, destination, m.settings.destinationSearchExtents, ref, p);
+        bool found =
+            navdetail::FindNearest(*m.planner, m.filter, destination, kNearDestinationExtents, ref, p) ||
+            navdetail::FindNearest(*m.planner, m.filter, destination, m.settings.destinationSearchExtents, ref, p);
         if (!found) {
             log::WarningOnce(AgentKey("destination-off-mesh", agent),
                              "navigation: destination " + Describe(destination) + " of agent " +
-                                 std::to_string(agent.index) + " is not near the navigation mesh; SetDestination ignored");
+                                 std::to_string(agent.index) +
+                                 " is not near the navigation mesh; SetDestination ignored");
             return false;
         }
         m.lastRaw = destination;
@@ -807,15 +814,12 @@ float NavCrowd::RemainingDistance(AgentId agent) const {
     if (!r) return 0.0f;
     switch (r->goal) {
         case Goal::None:
-        case Goal::Arrived:
-            return 0.0f;
-        case Goal::Failed:
-            return Distance(r->position, r->requested);
+        case Goal::Arrived: return 0.0f;
+        case Goal::Failed: return Distance(r->position, r->requested);
         case Goal::Approaching:
             if (r->pending) return Distance(r->position, r->requested);
             return Distance(r->position, r->aim);
-        case Goal::Moving:
-            break;
+        case Goal::Moving: break;
     }
     if (r->pending) return Distance(r->position, r->requested);
     if (!m.Live(*r) || m.crowd->getAgent(r->dtIndex)->targetState != DT_CROWDAGENT_TARGET_VALID) {
@@ -921,7 +925,8 @@ bool NavCrowd::IsEnabled(AgentId agent) const {
 void NavCrowd::Update(float dt) {
     Impl& m = *impl_;
     if (!std::isfinite(dt) || dt <= 0.0f) {
-        if (dt != 0.0f) log::WarningOnce("navigation.bad-dt", "navigation: crowd Update with a negative or non-finite dt ignored");
+        if (dt != 0.0f)
+            log::WarningOnce("navigation.bad-dt", "navigation: crowd Update with a negative or non-finite dt ignored");
         return;
     }
     if (!m.Sync()) return;

@@ -19,10 +19,10 @@
 namespace engine {
 
 struct CrowdSettings {
-    int maxAgents = 128;                 // agents moving at once (disabled ones do not count)
-    float maxAgentRadius = 1.0f;         // metres; larger radii are clamped to this
-    int maxSearchesPerFrame = 8;         // full path searches per frame; the rest wait their turn
-    Vec3 spawnSearchExtents{1.0f, 2.0f, 1.0f};   // how far off the mesh a spawn or warp may be
+    int maxAgents = 128;                              // agents moving at once (disabled ones do not count)
+    float maxAgentRadius = 1.0f;                      // metres; larger radii are clamped to this
+    int maxSearchesPerFrame = 8;                      // full path searches per frame; the rest wait their turn
+    Vec3 spawnSearchExtents{1.0f, 2.0f, 1.0f};        // how far off the mesh a spawn or warp may be
     Vec3 destinationSearchExtents{4.0f, 3.0f, 4.0f};  // how far off the mesh a destination may be
 };
 

@@ -14,7 +14,7 @@ namespace engine {
 
 struct NavMesh::Impl {
     dtNavMesh* mesh = nullptr;
-    dtNavMeshQuery* query = nullptr;   // for NavMesh's own queries
+    dtNavMeshQuery* query = nullptr;  // for NavMesh's own queries
     dtQueryFilter filter;
     int polygonCount = 0;
     std::uint64_t version = 0;
@@ -47,8 +47,8 @@ inline float Distance2D(const float* a, const float* b) {
 }
 
 // Nearest polygon and point within `extents`; false when nothing is there.
-bool FindNearest(const dtNavMeshQuery& query, const dtQueryFilter& filter, Vec3 position, Vec3 extents,
-                 dtPolyRef& ref, Vec3& nearest);
+bool FindNearest(const dtNavMeshQuery& query, const dtQueryFilter& filter, Vec3 position, Vec3 extents, dtPolyRef& ref,
+                 Vec3& nearest);
 
 }  // namespace navdetail
 }  // namespace engine

@@ -24,8 +24,8 @@ void NavMesh::Impl::Release() {
 
 namespace navdetail {
 
-bool FindNearest(const dtNavMeshQuery& query, const dtQueryFilter& filter, Vec3 position, Vec3 extents,
-                 dtPolyRef& ref, Vec3& nearest) {
+bool FindNearest(const dtNavMeshQuery& query, const dtQueryFilter& filter, Vec3 position, Vec3 extents, dtPolyRef& ref,
+                 Vec3& nearest) {
     ref = 0;
     if (!IsFinite(position) || !IsFinite(extents)) return false;
     float out[3] = {position.x, position.y, position.z};
@@ -90,8 +90,8 @@ NavPath NavMesh::FindPath(Vec3 start, Vec3 end) const {
     constexpr int kMaxPolys = 1024;
     dtPolyRef polys[kMaxPolys];
     int polyCount = 0;
-    dtStatus status = q.findPath(startRef, endRef, DtVec(startPos), DtVec(endPos), &filter, polys, &polyCount,
-                                 kMaxPolys);
+    dtStatus status =
+        q.findPath(startRef, endRef, DtVec(startPos), DtVec(endPos), &filter, polys, &polyCount, kMaxPolys);
     if (dtStatusFailed(status) || polyCount == 0) return result;
 
     bool complete = polys[polyCount - 1] == endRef && !dtStatusDetail(status, DT_PARTIAL_RESULT);

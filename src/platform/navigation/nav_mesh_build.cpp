@@ -47,11 +47,21 @@ protected:
     }
 };
 
-struct HeightfieldDeleter { void operator()(rcHeightfield* p) const { rcFreeHeightField(p); } };
-struct CompactDeleter { void operator()(rcCompactHeightfield* p) const { rcFreeCompactHeightfield(p); } };
-struct ContoursDeleter { void operator()(rcContourSet* p) const { rcFreeContourSet(p); } };
-struct PolyMeshDeleter { void operator()(rcPolyMesh* p) const { rcFreePolyMesh(p); } };
-struct DetailDeleter { void operator()(rcPolyMeshDetail* p) const { rcFreePolyMeshDetail(p); } };
+struct HeightfieldDeleter {
+    void operator()(rcHeightfield* p) const { rcFreeHeightField(p); }
+};
+struct CompactDeleter {
+    void operator()(rcCompactHeightfield* p) const { rcFreeCompactHeightfield(p); }
+};
+struct ContoursDeleter {
+    void operator()(rcContourSet* p) const { rcFreeContourSet(p); }
+};
+struct PolyMeshDeleter {
+    void operator()(rcPolyMesh* p) const { rcFreePolyMesh(p); }
+};
+struct DetailDeleter {
+    void operator()(rcPolyMeshDetail* p) const { rcFreePolyMeshDetail(p); }
+};
 
 // All geometry as one triangle soup for the rasteriser.
 struct Soup {
@@ -176,16 +186,21 @@ NavBuildResult NavMesh::Build(const NavBuildInput& in) {
         ++walkableTris;
         for (Vec3 v : {a, b, c}) {
             soup.AddVertex(v);
-            bmin[0] = std::min(bmin[0], v.x); bmin[1] = std::min(bmin[1], v.y); bmin[2] = std::min(bmin[2], v.z);
-            bmax[0] = std::max(bmax[0], v.x); bmax[1] = std::max(bmax[1], v.y); bmax[2] = std::max(bmax[2], v.z);
+            bmin[0] = std::min(bmin[0], v.x);
+            bmin[1] = std::min(bmin[1], v.y);
+            bmin[2] = std::min(bmin[2], v.z);
+            bmax[0] = std::max(bmax[0], v.x);
+            bmax[1] = std::max(bmax[1], v.y);
+            bmax[2] = std::max(bmax[2], v.z);
         }
         int i = static_cast<int>(soup.verts.size() / 3) - 3;
         soup.tris.insert(soup.tris.end(), {i, i + 1, i + 2});
         soup.areas.push_back(RC_WALKABLE_AREA);
     }
     if (walkableTris == 0) {
-        return Fail(NavBuildStatus::NoFloor, "none of the floor triangles is walkable (all degenerate or steeper than " +
-                                                 std::to_string(static_cast<int>(in.agentMaxSlope)) + " degrees)");
+        return Fail(NavBuildStatus::NoFloor,
+                    "none of the floor triangles is walkable (all degenerate or steeper than " +
+                        std::to_string(static_cast<int>(in.agentMaxSlope)) + " degrees)");
     }
     // Headroom above the highest floor; anything higher cannot matter to an agent.
     bmin[1] -= 1.0f;
@@ -221,7 +236,8 @@ NavBuildResult NavMesh::Build(const NavBuildInput& in) {
     rcCalcGridSize(cfg.bmin, cfg.bmax, cfg.cs, &cfg.width, &cfg.height);
     if (cfg.width > kMaxCellsPerSide || cfg.height > kMaxCellsPerSide) {
         char buf[200];
-        std::snprintf(buf, sizeof buf, "the floor spans %.0f x %.0f m, %d x %d cells at cellSize %g (at most %d per side)",
+        std::snprintf(buf, sizeof buf,
+                      "the floor spans %.0f x %.0f m, %d x %d cells at cellSize %g (at most %d per side)",
                       static_cast<double>(bmax[0] - bmin[0]), static_cast<double>(bmax[2] - bmin[2]), cfg.width,
                       cfg.height, static_cast<double>(cfg.cs), kMaxCellsPerSide);
         return Fail(NavBuildStatus::InvalidInput, buf);

@@ -41,9 +41,7 @@ inline bool IsUsablePosition(Vec3 v) {
            std::fabs(v.z) <= kMaxCoordinate;
 }
 // A usable rotation: finite and not (near) zero length.
-inline bool IsUsableRotation(Quat q) {
-    return IsFinite(q) && (q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w) > 1e-8f;
-}
+inline bool IsUsableRotation(Quat q) { return IsFinite(q) && (q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w) > 1e-8f; }
 
 // What a btCollisionObject stands for (its user index); user index 2 holds the slot.
 enum ObjectRole : int { kRoleShapeObject = 1, kRoleBodyObject = 2 };
@@ -90,12 +88,12 @@ struct BodySlot {
     bool enabled = true;
     bool inWorld = false;
     uint64_t userData = 0;
-    std::unique_ptr<btRigidBody> rb;          // dynamic and kinematic bodies
+    std::unique_ptr<btRigidBody> rb;  // dynamic and kinematic bodies
     std::unique_ptr<btCompoundShape> compound;
-    std::vector<uint32_t> shapes;             // all shape slots, creation order
-    std::vector<uint32_t> solidChildren;      // shape slots in the rigid body's shape, in order
-    std::vector<uint32_t> triggerShapes;      // shape slots with their own object following the body
-    float innerRadius = 0;                    // smallest half size of the solid shapes (sweeps)
+    std::vector<uint32_t> shapes;         // all shape slots, creation order
+    std::vector<uint32_t> solidChildren;  // shape slots in the rigid body's shape, in order
+    std::vector<uint32_t> triggerShapes;  // shape slots with their own object following the body
+    float innerRadius = 0;                // smallest half size of the solid shapes (sweeps)
     // Steps since a kinematic body was last moved; an unmoved one is put to sleep so that it
     // stops waking everything resting against it.
     int kinematicIdleSteps = 0;
@@ -204,11 +202,11 @@ struct PhysicsWorld::Impl {
     std::vector<physics_detail::ShapeSlot> shapes;
     std::vector<uint32_t> freeShapes;
 
-    std::vector<physics_detail::ContactPair> pairs;     // touching after the last step, sorted
-    std::vector<physics_detail::ContactPair> scratch;   // being built during a step
-    std::vector<physics_detail::ContactPair> raw;       // this step's pairs in manifold order
-    std::vector<uint64_t> rawKeys, lastRawKeys;         // their keys, now and a step ago
-    std::vector<uint32_t> order;                        // raw indices sorted by key
+    std::vector<physics_detail::ContactPair> pairs;    // touching after the last step, sorted
+    std::vector<physics_detail::ContactPair> scratch;  // being built during a step
+    std::vector<physics_detail::ContactPair> raw;      // this step's pairs in manifold order
+    std::vector<uint64_t> rawKeys, lastRawKeys;        // their keys, now and a step ago
+    std::vector<uint32_t> order;                       // raw indices sorted by key
     std::vector<ContactEvent> events;
     std::vector<ContactEvent> beginScratch;
     std::vector<physics_detail::MoveRestore> restores;

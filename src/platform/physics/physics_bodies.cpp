@@ -12,8 +12,8 @@ namespace {
 bool IsFraction(float v) { return v >= 0 && v <= 1; }  // false for NaN too
 
 bool IsIdentityPlacement(const ShapeSlot& s) {
-    return s.localPosition == Vec3{} && s.localRotation.x == 0 && s.localRotation.y == 0 &&
-           s.localRotation.z == 0 && s.localRotation.w > 0;
+    return s.localPosition == Vec3{} && s.localRotation.x == 0 && s.localRotation.y == 0 && s.localRotation.z == 0 &&
+           s.localRotation.w > 0;
 }
 
 float InnerRadiusOf(const ShapeSlot& s) {
@@ -576,8 +576,7 @@ bool PhysicsWorld::AddImpulse(BodyId id, Vec3 impulse) {
 
 bool PhysicsWorld::AddImpulseAtPoint(BodyId id, Vec3 impulse, Vec3 worldPoint) {
     BodySlot* b = DynamicBody(*impl_, id, "AddImpulseAtPoint");
-    if (!b || !CheckFinite(impulse, "AddImpulseAtPoint") || !CheckFinite(worldPoint, "AddImpulseAtPoint"))
-        return false;
+    if (!b || !CheckFinite(impulse, "AddImpulseAtPoint") || !CheckFinite(worldPoint, "AddImpulseAtPoint")) return false;
     WakeFor(*impl_, id);
     b->rb->applyImpulse(ToBt(impulse), ToBt(worldPoint) - b->rb->getCenterOfMassPosition());
     return true;
@@ -605,8 +604,7 @@ bool PhysicsWorld::IsGravityEnabled(BodyId id) const {
 
 bool PhysicsWorld::IsSleeping(BodyId id) const {
     const BodySlot* b = impl_->Body(id);
-    return b && b->type == BodyType::Dynamic && b->inWorld &&
-           b->rb->getActivationState() == ISLAND_SLEEPING;
+    return b && b->type == BodyType::Dynamic && b->inWorld && b->rb->getActivationState() == ISLAND_SLEEPING;
 }
 
 bool PhysicsWorld::WakeUp(BodyId id) {

@@ -85,9 +85,8 @@ btScalar DistanceToSegment(const SupportPoint& a, const SupportPoint& b) {
 bool OverSupport(SupportPoint* first, SupportPoint* last, btScalar tolerance) {
     auto n = static_cast<int>(last - first);
     if (n == 0) return false;
-    std::sort(first, last, [](const SupportPoint& a, const SupportPoint& b) {
-        return a.u != b.u ? a.u < b.u : a.v < b.v;
-    });
+    std::sort(first, last,
+              [](const SupportPoint& a, const SupportPoint& b) { return a.u != b.u ? a.u < b.u : a.v < b.v; });
     // Monotone chain: lower then upper hull, counter-clockwise, no collinear points.
     SupportPoint hull[2 * kMaxSupportPoints + 2];
     int k = 0;
@@ -345,7 +344,8 @@ void PhysicsWorld::Impl::UpdateSettling(float dt) {
             for (int k = 0; k < points; ++k) {
                 const btManifoldPoint& pt = man->getContactPoint(k);
                 const btVector3& p = side == 0 ? pt.getPositionWorldOnB() : pt.getPositionWorldOnA();
-                btScalar now2 = PointVelocity(mover, mover.getLinearVelocity(), mover.getAngularVelocity(), p).length2();
+                btScalar now2 =
+                    PointVelocity(mover, mover.getLinearVelocity(), mover.getAngularVelocity(), p).length2();
                 if (ob.type == BodyType::Kinematic) {
                     if (now2 > kStill * kStill) flags |= kDisturbed;
                     continue;

@@ -31,9 +31,7 @@ struct ShapeId {
 constexpr int kPhysicsLayerCount = 32;
 constexpr uint32_t kAllLayers = 0xFFFFFFFFu;
 // Mask bit of one layer (0..31); 0 for a layer out of range.
-constexpr uint32_t LayerBit(int layer) {
-    return (layer >= 0 && layer < kPhysicsLayerCount) ? (1u << layer) : 0u;
-}
+constexpr uint32_t LayerBit(int layer) { return (layer >= 0 && layer < kPhysicsLayerCount) ? (1u << layer) : 0u; }
 
 enum class BodyType : uint8_t {
     Static,     // never moves by itself (walls, floors, zones); may be teleported
@@ -57,8 +55,8 @@ struct BodyDef {
     // Sweeps fast motion so that small or quick bodies do not pass through thin walls. Costs a
     // sweep on every step in which the body moves more than half its smallest size.
     bool continuous = false;
-    bool enabled = true;           // a disabled body is not in the world (no contacts, no queries)
-    uint64_t userData = 0;         // for the caller; the physics never reads it
+    bool enabled = true;    // a disabled body is not in the world (no contacts, no queries)
+    uint64_t userData = 0;  // for the caller; the physics never reads it
 };
 
 enum class ShapeType : uint8_t { Box, Sphere, Capsule, Mesh };
@@ -66,21 +64,21 @@ enum class ShapeType : uint8_t { Box, Sphere, Capsule, Mesh };
 struct ShapeDef {
     ShapeType type = ShapeType::Box;
     Vec3 halfExtents{0.5f, 0.5f, 0.5f};  // Box, m, each > 0
-    float radius = 0.5f;                  // Sphere and Capsule, m, > 0
-    float height = 2.0f;                  // Capsule: end to end along local Y, caps included, m
+    float radius = 0.5f;                 // Sphere and Capsule, m, > 0
+    float height = 2.0f;                 // Capsule: end to end along local Y, caps included, m
     // Mesh (static bodies only): triangles as three indices each; both arrays are copied.
     std::span<const Vec3> vertices;
     std::span<const uint32_t> indices;
-    Vec3 localPosition;                   // placement relative to the body, m
+    Vec3 localPosition;  // placement relative to the body, m
     Quat localRotation;
-    bool isTrigger = false;               // reports overlaps instead of colliding
+    bool isTrigger = false;  // reports overlaps instead of colliding
     bool enabled = true;
-    int layer = 0;                        // 0..31; queries filter on it (collisions do not)
+    int layer = 0;  // 0..31; queries filter on it (collisions do not)
     // Surface response; on a moving body with several solid shapes the first one's values apply
     // to the whole body.
-    float friction = 0.5f;                // >= 0
-    float restitution = 0.0f;             // 0..1
-    uint64_t userData = 0;                // for the caller; the physics never reads it
+    float friction = 0.5f;     // >= 0
+    float restitution = 0.0f;  // 0..1
+    uint64_t userData = 0;     // for the caller; the physics never reads it
 };
 
 ShapeDef BoxShapeDef(Vec3 halfExtents);
@@ -98,16 +96,16 @@ struct ContactEvent {
     ShapeId a, b;
     BodyId bodyA, bodyB;
     uint64_t userDataA = 0, userDataB = 0;
-    Vec3 point;                 // world contact point (last known one for end events), m
-    Vec3 normal;                // unit vector from a toward b
-    float relativeSpeed = 0;    // speed of b relative to a at the point when the touch began, m/s
+    Vec3 point;               // world contact point (last known one for end events), m
+    Vec3 normal;              // unit vector from a toward b
+    float relativeSpeed = 0;  // speed of b relative to a at the point when the touch began, m/s
 };
 
 struct RayHit {
     ShapeId shape;
     BodyId body;
-    Vec3 point;        // world hit point, m
-    Vec3 normal;       // surface normal at the hit, facing the ray
+    Vec3 point;          // world hit point, m
+    Vec3 normal;         // surface normal at the hit, facing the ray
     float distance = 0;  // from the ray origin, m
 };
 
@@ -126,10 +124,10 @@ struct WorldDef {
     // on it is solved as if against the floor) and costs nothing, until something comes at it
     // faster than wakeSpeed, the game moves or pushes it, a kinematic body moves into it, or what
     // it rests on moves away. 0 turns settling off.
-    float settleTime = 0.25f;           // s
-    float settleLinearSpeed = 0.1f;     // m/s
-    float settleAngularSpeed = 30.0f;   // degrees per second
-    float wakeSpeed = 0.5f;             // m/s, of the body coming at a settled one
+    float settleTime = 0.25f;          // s
+    float settleLinearSpeed = 0.1f;    // m/s
+    float settleAngularSpeed = 30.0f;  // degrees per second
+    float wakeSpeed = 0.5f;            // m/s, of the body coming at a settled one
 };
 
 }  // namespace engine

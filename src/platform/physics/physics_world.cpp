@@ -62,9 +62,8 @@ WorldDef SanitizeWorldDef(WorldDef def) {
         log::Warning("Physics world: solver iterations must be 1..1000; using 10");
         def.solverIterations = defaults.solverIterations;
     }
-    if (!(def.sleepLinearSpeed >= 0) || !IsFinite(def.sleepLinearSpeed) ||
-        !(def.sleepAngularSpeed >= 0) || !IsFinite(def.sleepAngularSpeed) ||
-        !(def.sleepTime >= 0) || !IsFinite(def.sleepTime)) {
+    if (!(def.sleepLinearSpeed >= 0) || !IsFinite(def.sleepLinearSpeed) || !(def.sleepAngularSpeed >= 0) ||
+        !IsFinite(def.sleepAngularSpeed) || !(def.sleepTime >= 0) || !IsFinite(def.sleepTime)) {
         log::Warning("Physics world: sleep thresholds must be finite and not negative; using defaults");
         def.sleepLinearSpeed = defaults.sleepLinearSpeed;
         def.sleepAngularSpeed = defaults.sleepAngularSpeed;
@@ -121,9 +120,7 @@ BodySlot* PhysicsWorld::Impl::Body(BodyId id) {
     return (b.alive && b.generation == id.generation) ? &b : nullptr;
 }
 
-const BodySlot* PhysicsWorld::Impl::Body(BodyId id) const {
-    return const_cast<Impl*>(this)->Body(id);
-}
+const BodySlot* PhysicsWorld::Impl::Body(BodyId id) const { return const_cast<Impl*>(this)->Body(id); }
 
 ShapeSlot* PhysicsWorld::Impl::Shape(ShapeId id) {
     if (id.index == 0 || id.index > shapes.size()) return nullptr;
@@ -131,9 +128,7 @@ ShapeSlot* PhysicsWorld::Impl::Shape(ShapeId id) {
     return (s.alive && s.generation == id.generation) ? &s : nullptr;
 }
 
-const ShapeSlot* PhysicsWorld::Impl::Shape(ShapeId id) const {
-    return const_cast<Impl*>(this)->Shape(id);
-}
+const ShapeSlot* PhysicsWorld::Impl::Shape(ShapeId id) const { return const_cast<Impl*>(this)->Shape(id); }
 
 btTransform PhysicsWorld::Impl::BodyTransform(const BodySlot& b) const {
     return b.rb ? b.rb->getWorldTransform() : b.staticTransform;
@@ -184,8 +179,7 @@ int PhysicsWorld::GetBodyCount() const {
 int PhysicsWorld::GetAwakeBodyCount() const {
     int n = 0;
     for (const BodySlot& b : impl_->bodies) {
-        if (b.alive && b.inWorld && b.type == BodyType::Dynamic &&
-            b.rb->getActivationState() != ISLAND_SLEEPING) {
+        if (b.alive && b.inWorld && b.type == BodyType::Dynamic && b.rb->getActivationState() != ISLAND_SLEEPING) {
             ++n;
         }
     }

@@ -54,8 +54,8 @@ public:
     static const char* CheckShapeDef(const ShapeDef& def, BodyType bodyType);
 
     // ---- Bodies ---------------------------------------------------------------------------
-    BodyId CreateBody(const BodyDef& def);          // null id (and an error logged) on bad data
-    bool DestroyBody(BodyId body);                  // destroys its shapes too
+    BodyId CreateBody(const BodyDef& def);  // null id (and an error logged) on bad data
+    bool DestroyBody(BodyId body);          // destroys its shapes too
     bool IsValid(BodyId body) const;
     BodyType GetBodyType(BodyId body) const;
     // Switches a dynamic body to kinematic or back (a kinematic piece turned dynamic starts to
@@ -67,8 +67,8 @@ public:
 
     Vec3 GetPosition(BodyId body) const;
     Quat GetRotation(BodyId body) const;
-    bool SetPosition(BodyId body, Vec3 position);    // teleport, velocity kept
-    bool SetRotation(BodyId body, Quat rotation);    // teleport
+    bool SetPosition(BodyId body, Vec3 position);  // teleport, velocity kept
+    bool SetRotation(BodyId body, Quat rotation);  // teleport
     // Reaches `target` during the next Step(). Kinematic: moves there, pushing dynamic bodies.
     // Dynamic: travels there at (target - position) / dt for that step and still collides, so a
     // character walking into a wall stops at the wall; its own velocity across gravity is put
@@ -94,14 +94,14 @@ public:
 
     // ---- Shapes ---------------------------------------------------------------------------
     ShapeId CreateShape(BodyId body, const ShapeDef& def);  // null id (and an error) on bad data
-    bool DestroyShape(ShapeId shape);                        // touches end on the next Step()
+    bool DestroyShape(ShapeId shape);                       // touches end on the next Step()
     bool IsValid(ShapeId shape) const;
     BodyId GetShapeBody(ShapeId shape) const;
     ShapeType GetShapeType(ShapeId shape) const;
     bool SetTrigger(ShapeId shape, bool isTrigger);  // e.g. an exit volume that opens
     bool IsTrigger(ShapeId shape) const;
-    bool SetLayer(ShapeId shape, int layer);         // 0..31
-    int GetLayer(ShapeId shape) const;               // -1 for a stale handle
+    bool SetLayer(ShapeId shape, int layer);  // 0..31
+    int GetLayer(ShapeId shape) const;        // -1 for a stale handle
     bool SetShapeEnabled(ShapeId shape, bool enabled);
     bool IsShapeEnabled(ShapeId shape) const;
     uint64_t GetShapeUserData(ShapeId shape) const;
@@ -116,8 +116,7 @@ public:
     // Every shape hit along the ray, nearest first (one hit per shape).
     std::vector<RayHit> RaycastAll(Vec3 origin, Vec3 direction,
                                    float maxDistance = std::numeric_limits<float>::infinity(),
-                                   uint32_t layerMask = kAllLayers,
-                                   bool includeTriggers = false) const;
+                                   uint32_t layerMask = kAllLayers, bool includeTriggers = false) const;
     // Every shape touching the sphere, ordered by shape slot.
     std::vector<ShapeId> OverlapSphere(Vec3 center, float radius, uint32_t layerMask = kAllLayers,
                                        bool includeTriggers = false) const;

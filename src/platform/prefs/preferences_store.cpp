@@ -72,7 +72,8 @@ constexpr std::size_t kMaxBytes = static_cast<std::size_t>(std::numeric_limits<i
 // A text for a log line: at most 40 bytes, control characters shown as '?'.
 std::string Shown(const unsigned char* text, int size) {
     std::string out;
-    for (int i = 0; i < size && i < 40; ++i) out += text[i] < 0x20 || text[i] == 0x7f ? '?' : static_cast<char>(text[i]);
+    for (int i = 0; i < size && i < 40; ++i)
+        out += text[i] < 0x20 || text[i] == 0x7f ? '?' : static_cast<char>(text[i]);
     if (size > 40) out += "...";
     return out;
 }
@@ -168,7 +169,8 @@ struct Conn {
                     return t ? std::string(reinterpret_cast<const char*>(t)) : std::string();
                 };
                 if (foreign.empty() && !(text(0) == "table" && text(1) == "prefs" && text(2) == kTableSql))
-                    foreign = text(0) + " \"" + Shown(sqlite3_column_text(schema, 1), sqlite3_column_bytes(schema, 1)) + "\"";
+                    foreign =
+                        text(0) + " \"" + Shown(sqlite3_column_text(schema, 1), sqlite3_column_bytes(schema, 1)) + "\"";
             }
             if (rc == SQLITE_DONE) rc = SQLITE_OK;
         }
@@ -324,7 +326,7 @@ struct PreferencesStore::Impl {
         sqlite3_finalize(mode);
         if (rc != SQLITE_OK) return fail(rc, "journal mode");
         rc = file.Exec(options.durability == Durability::PowerSafe ? "PRAGMA synchronous=FULL"
-                                                                    : "PRAGMA synchronous=NORMAL");
+                                                                   : "PRAGMA synchronous=NORMAL");
         if (rc != SQLITE_OK) return fail(rc, "synchronous");
         if (!file.HasTable()) {
             rc = file.Exec(kTableSql);
@@ -480,9 +482,9 @@ struct PreferencesStore::Impl {
         }
         retryFile = true;
         saveProblem = problem;
-        log::WarningOnce("prefs-cannot-save-" + problem,
-                         "Progress of this session cannot be saved: " + problem + " (" + path +
-                             "); the game goes on and saves again as soon as it can");
+        log::WarningOnce("prefs-cannot-save-" + problem, "Progress of this session cannot be saved: " + problem + " (" +
+                                                             path +
+                                                             "); the game goes on and saves again as soon as it can");
         return false;
     }
 
@@ -676,14 +678,14 @@ std::int32_t PreferencesStore::GetInt(std::string_view key, std::int32_t default
 }
 
 std::optional<std::int32_t> PreferencesStore::TryGetInt(std::string_view key) const {
-    return impl_->Read(key, PrefType::Int, std::optional<std::int32_t>{},
-                       [](sqlite3_stmt* s, std::optional<std::int32_t> fallback) {
-                           if (sqlite3_column_type(s, 1) != SQLITE_INTEGER) return fallback;
-                           sqlite3_int64 v = sqlite3_column_int64(s, 1);
-                           if (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max())
-                               return fallback;
-                           return std::optional<std::int32_t>(static_cast<std::int32_t>(v));
-                       });
+    return impl_->Read(
+        key, PrefType::Int, std::optional<std::int32_t>{}, [](sqlite3_stmt* s, std::optional<std::int32_t> fallback) {
+            if (sqlite3_column_type(s, 1) != SQLITE_INTEGER) return fallback;
+            sqlite3_int64 v = sqlite3_column_int64(s, 1);
+            if (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max())
+                return fallback;
+            return std::optional<std::int32_t>(static_cast<std::int32_t>(v));
+        });
 }
 
 float PreferencesStore::GetFloat(std::string_view key, float defaultValue) const {
@@ -728,7 +730,8 @@ bool PreferencesStore::HasKey(std::string_view key) const { return TypeOf(key) !
 PrefType PreferencesStore::TypeOf(std::string_view key) const {
     return impl_->Read(key, PrefType::None, PrefType::None, [](sqlite3_stmt* s, PrefType fallback) {
         int t = sqlite3_column_int(s, 0);
-        if (t >= static_cast<int>(PrefType::Int) && t <= static_cast<int>(PrefType::String)) return static_cast<PrefType>(t);
+        if (t >= static_cast<int>(PrefType::Int) && t <= static_cast<int>(PrefType::String))
+            return static_cast<PrefType>(t);
         return fallback;
     });
 }

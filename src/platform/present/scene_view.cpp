@@ -25,9 +25,9 @@ namespace {
 
 EmojiFace FaceByName(const std::string& n) {
     static const std::pair<const char*, EmojiFace> names[] = {
-        {"laughcry", EmojiFace::LaughCry}, {"cry", EmojiFace::Cry},           {"angry", EmojiFace::Angry},
+        {"laughcry", EmojiFace::LaughCry},       {"cry", EmojiFace::Cry},     {"angry", EmojiFace::Angry},
         {"exclamation", EmojiFace::Exclamation}, {"mad", EmojiFace::Mad},     {"scared", EmojiFace::Scared},
-        {"angry2", EmojiFace::Angry2},     {"happy", EmojiFace::Happy},       {"heart", EmojiFace::Heart}};
+        {"angry2", EmojiFace::Angry2},           {"happy", EmojiFace::Happy}, {"heart", EmojiFace::Heart}};
     for (auto& [k, f] : names)
         if (n == k) return f;
     return EmojiFace::Question;
@@ -44,9 +44,9 @@ FigureStyle StyleOf(const FigureRenderer& f) {
     st.hatColor = f.hatColor;
     st.uniform = guard;
     st.accent = f.accentColor;
-    st.hair = f.hair == "short" ? FigureHair::Short
-              : f.hair == "long" ? FigureHair::Long
-              : f.hair == "bun"  ? FigureHair::Bun
+    st.hair = f.hair == "short"   ? FigureHair::Short
+              : f.hair == "long"  ? FigureHair::Long
+              : f.hair == "bun"   ? FigureHair::Bun
               : f.hair == "curly" ? FigureHair::Curly
                                   : FigureHair::None;
     st.hairColor = f.hairColor;
@@ -135,7 +135,8 @@ MeshHandle SceneView::MeshFor(const std::string& name) {
     NamedMesh named;
     if (BuildNamedMesh(name, named)) {
         bool far = !named.far.vertices.empty();
-        MeshHandle h = device_.CreateMesh(named.mesh, far ? MeshLods{&named.far, &named.far, named.farBelowPixels} : MeshLods{});
+        MeshHandle h =
+            device_.CreateMesh(named.mesh, far ? MeshLods{&named.far, &named.far, named.farBelowPixels} : MeshLods{});
         return meshes_[name] = h;
     }
     log::WarningOnce("mesh:" + name, "No mesh named \"" + name + "\"; drawing a box");
@@ -409,10 +410,10 @@ void SceneView::DrawUi(World& w, const FloatingJoystick* joystick) {
         // The ring is as wide as the knob can travel, so the knob at the rim is full deflection.
         Vec2 b = joystick->BasePosition(), k = joystick->KnobPosition();
         float rb = joystick->Def().radius, rk = rb * 0.5f;
-        device_.DrawUiQuad(UiQuadDraw{{b.x - rb, b.y - rb, 2 * rb, 2 * rb}, device_.CircleTexture(), {0, 0, 1, 1},
-                                      Color{1, 1, 1, 0.35f}});
-        device_.DrawUiQuad(UiQuadDraw{{k.x - rk, k.y - rk, 2 * rk, 2 * rk}, device_.CircleTexture(), {0, 0, 1, 1},
-                                      Color{1, 1, 1, 0.8f}});
+        device_.DrawUiQuad(UiQuadDraw{
+            {b.x - rb, b.y - rb, 2 * rb, 2 * rb}, device_.CircleTexture(), {0, 0, 1, 1}, Color{1, 1, 1, 0.35f}});
+        device_.DrawUiQuad(UiQuadDraw{
+            {k.x - rk, k.y - rk, 2 * rk, 2 * rk}, device_.CircleTexture(), {0, 0, 1, 1}, Color{1, 1, 1, 0.8f}});
     }
 }
 

@@ -23,8 +23,8 @@ struct CameraMatrices {
 
 struct DrawList {
     FrameDef frame;
-    PixelSize viewport;  // the play area: the 3D scene and the UI, in its own pixels
-    PixelSize drawable;  // the whole window; the play area sits in it at (areaX, areaY)
+    PixelSize viewport;        // the play area: the 3D scene and the UI, in its own pixels
+    PixelSize drawable;        // the whole window; the play area sits in it at (areaX, areaY)
     int areaX = 0, areaY = 0;  // top-left corner of the play area, drawable pixels
     CameraMatrices camera;
     std::vector<MeshDraw> meshes;

@@ -16,31 +16,43 @@ enum class FigureHair { None, Short, Long, Bun, Curly };
 enum class FigureBag { None, Backpack, Handbag };
 
 struct FigureStyle {
-    Color body{0.45f, 0.62f, 0.9f};    // shirt / jacket
-    Color head{1.0f, 0.84f, 0.7f};     // skin
-    Color legs{0.3f, 0.33f, 0.45f};    // trousers
+    Color body{0.45f, 0.62f, 0.9f};  // shirt / jacket
+    Color head{1.0f, 0.84f, 0.7f};   // skin
+    Color legs{0.3f, 0.33f, 0.45f};  // trousers
     Color shoes{0.22f, 0.2f, 0.22f};
     FigureHat hat = FigureHat::None;
     Color hatColor{0.2f, 0.25f, 0.4f};
     FigureHair hair = FigureHair::None;
     Color hairColor{0.25f, 0.17f, 0.1f};
     bool glasses = false;
-    bool mask = false;                 // a bandit's band across the eyes
+    bool mask = false;  // a bandit's band across the eyes
     FigureBag bag = FigureBag::None;
     Color bagColor{0.55f, 0.3f, 0.2f};
-    bool uniform = false;              // a guard's badge, belt, tie and shoulder boards
-    Color accent{0.85f, 0.7f, 0.3f};   // badge and hat band; the tie is a darker shade
-    float build = 1.0f;                // width of the body, 0.85 slim .. 1.2 broad
-    float size = 1.0f;                 // 1 = about 1.8 m tall, feet at the root
+    bool uniform = false;             // a guard's badge, belt, tie and shoulder boards
+    Color accent{0.85f, 0.7f, 0.3f};  // badge and hat band; the tie is a darker shade
+    float build = 1.0f;               // width of the body, 0.85 slim .. 1.2 broad
+    float size = 1.0f;                // 1 = about 1.8 m tall, feet at the root
 };
 
 // The primitive a part is drawn with; the limb capsules are pre-shaped so every part uses a
 // uniform scale and caps stay round.
-enum class FigureMesh : uint8_t { Sphere, SmallSphere, Eye, Torso, UpperArm, Forearm, Thigh, Shin, Box, Cylinder, Count };
+enum class FigureMesh : uint8_t {
+    Sphere,
+    SmallSphere,
+    Eye,
+    Torso,
+    UpperArm,
+    Forearm,
+    Thigh,
+    Shin,
+    Box,
+    Cylinder,
+    Count
+};
 
 struct FigurePart {
     FigureMesh mesh = FigureMesh::Sphere;
-    Mat4 transform;   // figure space (root not applied), size included
+    Mat4 transform;  // figure space (root not applied), size included
     Color color;
     bool castsShadow = true;  // small details (eyes, hands, feet, visor) do not
 };

@@ -14,7 +14,7 @@
 namespace engine {
 
 struct FigurePose {
-    Vec3 rootOffset;   // metres, moves the pelvis (bob, crouch, sitting, lying)
+    Vec3 rootOffset;  // metres, moves the pelvis (bob, crouch, sitting, lying)
     Vec3 hips;
     Vec3 spine;
     Vec3 head;

@@ -79,7 +79,7 @@ struct Batch {
     const MaterialDef* material = nullptr;
     uint32_t textureGpu = 0;  // 0 = untextured program
     int firstInstance = 0, count = 0;
-    float depth = 0;          // nearest instance, for front-to-back ordering
+    float depth = 0;  // nearest instance, for front-to-back ordering
 };
 
 struct Program {
@@ -144,7 +144,8 @@ public:
         // A window framebuffer without depth (software GL) sends the scene through its own target.
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         GLint depthType = GL_NONE;
-        glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &depthType);
+        glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE,
+                                              &depthType);
         while (glGetError() != GL_NO_ERROR) {}
         windowDepth_ = depthType != GL_NONE;
 
@@ -191,7 +192,8 @@ public:
         glEnableVertexAttribArray(1);
         glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(SpriteVertex), (void*)offsetof(SpriteVertex, u));
         glEnableVertexAttribArray(2);
-        glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(SpriteVertex), (void*)offsetof(SpriteVertex, rgba));
+        glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(SpriteVertex),
+                              (void*)offsetof(SpriteVertex, rgba));
         glGenVertexArrays(1, &uiVao_);
         glBindVertexArray(uiVao_);
         glBindBuffer(GL_ARRAY_BUFFER, uiVbo_);
@@ -229,7 +231,8 @@ public:
         glGenBuffers(1, &m.ibo);
         glBindVertexArray(m.vao);
         glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
-        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(mesh.vertices.size() * sizeof(Vertex)), mesh.vertices.data(), GL_STATIC_DRAW);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(mesh.vertices.size() * sizeof(Vertex)), mesh.vertices.data(),
+                     GL_STATIC_DRAW);
         glEnableVertexAttribArray(0);
         glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), (void*)offsetof(Vertex, position));
         glEnableVertexAttribArray(1);
@@ -308,8 +311,7 @@ public:
         } else if (format == TextureFormat::Alpha8) {
             std::vector<uint8_t> la = LuminanceAlpha(pixels, size_t(w) * size_t(h));
             glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, w, h, GL_LUMINANCE_ALPHA, GL_UNSIGNED_BYTE, la.data());
-        } else
-            glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+        } else glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
         if (it->second.mipmaps) glGenerateMipmap(GL_TEXTURE_2D);
     }
 
@@ -359,7 +361,8 @@ public:
         if (scaled && !BindSceneTarget(sp)) {
             scaled = false;
             sp = vp;
-            if (!windowDepth_) log::WarningOnce("scene-no-depth", "No depth buffer for the scene: drawing without depth test");
+            if (!windowDepth_)
+                log::WarningOnce("scene-no-depth", "No depth buffer for the scene: drawing without depth test");
         }
         if (!scaled) glBindFramebuffer(GL_FRAMEBUFFER, 0);
         if (scaled) glViewport(0, 0, sp.width, sp.height);
@@ -581,7 +584,9 @@ private:
                 for (int c = 0; c < 4; ++c) o[r] += invVp.at(r, c) * v[c];
             return Vec3{o[0], o[1], o[2]} / (std::fabs(o[3]) > 1e-9f ? o[3] : 1e-9f);
         };
-        auto depth = [&](Vec3 p) { return view.at(2, 0) * p.x + view.at(2, 1) * p.y + view.at(2, 2) * p.z + view.at(2, 3); };
+        auto depth = [&](Vec3 p) {
+            return view.at(2, 0) * p.x + view.at(2, 1) * p.y + view.at(2, 2) * p.z + view.at(2, 3);
+        };
         for (int i = 0; i < 4; ++i) {
             float x = (i & 1) ? 1.0f : -1.0f, y = (i & 2) ? 1.0f : -1.0f;
             Vec3 n = unproject(x, y, -1), f = unproject(x, y, 1);
@@ -603,7 +608,8 @@ private:
         c.x = std::floor(c.x / texel) * texel;
         c.y = std::floor(c.y / texel) * texel;
         const float behind = 40.0f;  // casters up to this far towards the light still cast
-        Mat4 proj = Mat4::Ortho(c.x - radius, c.x + radius, c.y - radius, c.y + radius, c.z - radius - behind, c.z + radius);
+        Mat4 proj =
+            Mat4::Ortho(c.x - radius, c.x + radius, c.y - radius, c.y + radius, c.z - radius - behind, c.z + radius);
         lightViewProj_ = proj * lightView;
         shadowTexelWorld_ = texel;
     }
@@ -638,7 +644,8 @@ private:
             if (!SphereVisible(camPlanes, c, r)) continue;
             float depth = Dot(c - list.camera.position, list.camera.forward);
             uint32_t gpu = mesh->gpu;
-            if (mesh->farGpu && r * pixelsPerUnitAtDepth1 < mesh->farBelowPixels * std::max(depth, 1e-3f)) gpu = mesh->farGpu;
+            if (mesh->farGpu && r * pixelsPerUnitAtDepth1 < mesh->farBelowPixels * std::max(depth, 1e-3f))
+                gpu = mesh->farGpu;
             bool textured = res_->textures.Get(mat->def.texture) != nullptr;
             // Opaque: group by program, material and mesh; nearest first inside each group.
             uint64_t key = (uint64_t(textured) << 62) | (uint64_t(d.material.index & 0x3FFFFFFF) << 32) | gpu;
@@ -655,7 +662,8 @@ private:
             if (a.key != b.key) return a.key < b.key;
             return a.depth < b.depth;
         });
-        std::sort(casterItems_.begin(), casterItems_.end(), [](const ItemT& a, const ItemT& b) { return a.key < b.key; });
+        std::sort(casterItems_.begin(), casterItems_.end(),
+                  [](const ItemT& a, const ItemT& b) { return a.key < b.key; });
 
         auto push = [&](std::vector<Batch>& out, const ItemT& it, bool mergeable, uint32_t meshGpu) {
             const MeshDraw& d = list.meshes[it.draw];
@@ -686,7 +694,8 @@ private:
             push(transparent ? transparent_ : opaque_, it, !transparent, uint32_t(it.key & 0xFFFFFFFFu));
         }
         for (const ItemT& it : casterItems_) push(shadowBatches_, it, true, uint32_t(it.key));
-        std::stable_sort(opaque_.begin(), opaque_.end(), [](const Batch& a, const Batch& b) { return a.depth < b.depth; });
+        std::stable_sort(opaque_.begin(), opaque_.end(),
+                         [](const Batch& a, const Batch& b) { return a.depth < b.depth; });
     }
 
     void UploadInstances() {
@@ -782,11 +791,13 @@ private:
                 glUniform3f(program->emissive, Linear(m.emissive.r), Linear(m.emissive.g), Linear(m.emissive.b));
                 glUniform1f(program->unlit, m.unlit ? 1.0f : 0.0f);
                 if (painted)
-                    glUniform3f(program->paintBase, Linear(m.paintBase.r), Linear(m.paintBase.g), Linear(m.paintBase.b));
+                    glUniform3f(program->paintBase, Linear(m.paintBase.r), Linear(m.paintBase.g),
+                                Linear(m.paintBase.b));
                 if (b.textureGpu) glBindTexture(GL_TEXTURE_2D, b.textureGpu);
                 int wantCull = m.doubleSided ? 0 : 1;
                 if (wantCull != cull) {
-                    if (wantCull) glEnable(GL_CULL_FACE); else glDisable(GL_CULL_FACE);
+                    if (wantCull) glEnable(GL_CULL_FACE);
+                    else glDisable(GL_CULL_FACE);
                     cull = wantCull;
                 }
                 current = b.material;
@@ -800,8 +811,8 @@ private:
 
     // Draws runs of quads that share a texture: `verts` holds 4 vertices per quad.
     template <typename V>
-    void DrawQuadRuns(GLuint vao, GLuint vbo, const std::vector<V>& verts, const std::vector<std::pair<uint32_t, int>>& runs,
-                      FrameStats& stats) {
+    void DrawQuadRuns(GLuint vao, GLuint vbo, const std::vector<V>& verts,
+                      const std::vector<std::pair<uint32_t, int>>& runs, FrameStats& stats) {
         if (verts.empty()) return;
         EnsureQuadIndices(verts.size() / 4);
         glBindVertexArray(vao);
@@ -845,8 +856,10 @@ private:
             float wrap = std::clamp(Dot(n, toLight) * 0.5f + 0.5f, 0.0f, 1.0f);
             wrap *= wrap;
             float amb = Lerp(Linear(l.groundAmbient.g), Linear(l.ambient.g), n.y * 0.5f + 0.5f) * l.ambientIntensity;
-            float lightF = d.unlit ? 1.0f : std::sqrt(std::clamp(wrap * l.intensity * Linear(l.color.g) + amb, 0.0f, 1.0f));
-            uint8_t rgba[4] = {Byte(d.color.r * lightF), Byte(d.color.g * lightF), Byte(d.color.b * lightF), Byte(d.color.a)};
+            float lightF =
+                d.unlit ? 1.0f : std::sqrt(std::clamp(wrap * l.intensity * Linear(l.color.g) + amb, 0.0f, 1.0f));
+            uint8_t rgba[4] = {Byte(d.color.r * lightF), Byte(d.color.g * lightF), Byte(d.color.b * lightF),
+                               Byte(d.color.a)};
             const Rect& uv = d.uv;
             PutSprite(sprites_, c - hx + hy, uv.x, uv.y, rgba);
             PutSprite(sprites_, c + hx + hy, uv.x + uv.width, uv.y, rgba);
@@ -909,8 +922,8 @@ private:
         runs_.clear();
         for (const UiQuadDraw& q : list.ui) {
             uint8_t rgba[4] = {Byte(q.color.r), Byte(q.color.g), Byte(q.color.b), Byte(q.color.a)};
-            float fill[4] = {float(int(q.fill.type)), std::clamp(q.fill.amount, 0.0f, 1.0f), float(std::clamp(q.fill.origin, 0, 3)),
-                             q.fill.clockwise ? 1.0f : 0.0f};
+            float fill[4] = {float(int(q.fill.type)), std::clamp(q.fill.amount, 0.0f, 1.0f),
+                             float(std::clamp(q.fill.origin, 0, 3)), q.fill.clockwise ? 1.0f : 0.0f};
             if (q.fill.type == FillType::None) fill[1] = 1;
             Vec2 pivot{q.rect.x + q.rect.width * q.pivot.x, q.rect.y + q.rect.height * q.pivot.y};
             float cr = std::cos(q.rotation * kDeg2Rad), sr = std::sin(q.rotation * kDeg2Rad);
@@ -918,8 +931,14 @@ private:
             for (int k = 0; k < 4; ++k) {
                 Vec2 p{q.rect.x + q.rect.width * lx[k] - pivot.x, q.rect.y + q.rect.height * ly[k] - pivot.y};
                 Vec2 r{p.x * cr - p.y * sr + pivot.x, p.x * sr + p.y * cr + pivot.y};
-                UiVertex v{r.x, r.y, q.uv.x + q.uv.width * lx[k], q.uv.y + q.uv.height * ly[k],
-                           {rgba[0], rgba[1], rgba[2], rgba[3]}, lx[k], ly[k], {fill[0], fill[1], fill[2], fill[3]}};
+                UiVertex v{r.x,
+                           r.y,
+                           q.uv.x + q.uv.width * lx[k],
+                           q.uv.y + q.uv.height * ly[k],
+                           {rgba[0], rgba[1], rgba[2], rgba[3]},
+                           lx[k],
+                           ly[k],
+                           {fill[0], fill[1], fill[2], fill[3]}};
                 uiVerts_.push_back(v);
             }
             AddRun(runs_, TextureGpu(q.texture));
@@ -940,7 +959,7 @@ private:
         uint32_t draw;
     };
 
-    LitProgram lit_[8];  // [textured + 2 * shadowed + 4 * painted]
+    LitProgram lit_[8];              // [textured + 2 * shadowed + 4 * painted]
     bool paintedThisFrame_ = false;  // a batch of this frame draws a painted material
     bool litFailed_[8] = {};
     Program shadow_, sprite_, ui_;

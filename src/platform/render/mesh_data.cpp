@@ -81,7 +81,8 @@ bool MeshData::Validate(std::string* error) const {
     for (uint32_t i : indices)
         if (i >= vertices.size()) return fail("index out of range");
     for (const Vertex& v : vertices) {
-        const float f[] = {v.position.x, v.position.y, v.position.z, v.normal.x, v.normal.y, v.normal.z, v.uv.x, v.uv.y};
+        const float f[] = {v.position.x, v.position.y, v.position.z, v.normal.x,
+                           v.normal.y,   v.normal.z,   v.uv.x,       v.uv.y};
         for (float x : f)
             if (!std::isfinite(x)) return fail("vertex value is not finite");
     }
@@ -195,7 +196,8 @@ MeshData MeshFromArrays(const std::vector<float>& positions, const std::vector<f
         if (error) *error = why;
         return MeshData{};
     };
-    if (positions.empty() || positions.size() % 3 != 0) return fail("positions must be a non-empty multiple of 3 floats");
+    if (positions.empty() || positions.size() % 3 != 0)
+        return fail("positions must be a non-empty multiple of 3 floats");
     size_t n = positions.size() / 3;
     if (!normals.empty() && normals.size() != n * 3) return fail("normals must match the positions (3 floats each)");
     if (!uvs.empty() && uvs.size() != n * 2) return fail("uvs must match the positions (2 floats each)");

@@ -101,7 +101,8 @@ public:
         Shape([=](float x, float y) { return std::hypot(x - cx, y - cy) - r; }, c, alpha);
     }
     void Ellipse(float cx, float cy, float rx, float ry, Color c, float alpha = 1) {
-        Shape([=](float x, float y) { return (std::hypot((x - cx) / rx, (y - cy) / ry) - 1) * std::min(rx, ry); }, c, alpha);
+        Shape([=](float x, float y) { return (std::hypot((x - cx) / rx, (y - cy) / ry) - 1) * std::min(rx, ry); }, c,
+              alpha);
     }
     void Box(float x0, float y0, float x1, float y1, Color c, float alpha = 1) {
         Shape([=](float x, float y) { return std::max({x0 - x, x - x1, y0 - y, y - y1}); }, c, alpha);
@@ -111,11 +112,13 @@ public:
         Shape([&](float x, float y) { return top(x) - y; }, c);
     }
     void Line(float ax, float ay, float bx, float by, float width, Color c) {
-        Shape([=](float x, float y) {
-            float px = x - ax, py = y - ay, dx = bx - ax, dy = by - ay;
-            float t = std::clamp((px * dx + py * dy) / std::max(1e-6f, dx * dx + dy * dy), 0.0f, 1.0f);
-            return std::hypot(px - dx * t, py - dy * t) - width * 0.5f;
-        }, c);
+        Shape(
+            [=](float x, float y) {
+                float px = x - ax, py = y - ay, dx = bx - ax, dy = by - ay;
+                float t = std::clamp((px * dx + py * dy) / std::max(1e-6f, dx * dx + dy * dy), 0.0f, 1.0f);
+                return std::hypot(px - dx * t, py - dy * t) - width * 0.5f;
+            },
+            c);
     }
     // Brush texture: light and dark blotches, so flat fills read as paint.
     void Texture(uint32_t seed, float amount, float cell) {
@@ -160,16 +163,20 @@ void PaintLandscape(Canvas& c, Rng& r) {
     Color skyTop = evening ? Hsv(0.62f + r.R(-0.05f, 0.05f), 0.55f, 0.55f) : Hsv(0.58f, 0.5f, 0.95f);
     Color skyLow = evening ? Hsv(0.06f, 0.6f, 1.0f) : Hsv(0.55f, 0.2f, 1.0f);
     c.VGradient(skyTop, skyLow, 0, h * 0.65f);
-    c.Disc(r.R(0.2f, 0.8f) * w, r.R(0.15f, 0.35f) * h, h * r.R(0.07f, 0.11f), evening ? Hsv(0.08f, 0.7f, 1) : Hsv(0.14f, 0.35f, 1));
+    c.Disc(r.R(0.2f, 0.8f) * w, r.R(0.15f, 0.35f) * h, h * r.R(0.07f, 0.11f),
+           evening ? Hsv(0.08f, 0.7f, 1) : Hsv(0.14f, 0.35f, 1));
     // Clouds.
     for (int i = 0; i < 3; ++i) {
         float cx = r.R(0, 1) * w, cy = r.R(0.08f, 0.3f) * h, s = h * r.R(0.05f, 0.09f);
-        for (int k = 0; k < 3; ++k) c.Ellipse(cx + (float(k) - 1) * s * 1.2f, cy + (k == 1 ? -s * 0.4f : 0), s * 1.1f, s * 0.7f, Color{1, 1, 1, 1}, 0.85f);
+        for (int k = 0; k < 3; ++k)
+            c.Ellipse(cx + (float(k) - 1) * s * 1.2f, cy + (k == 1 ? -s * 0.4f : 0), s * 1.1f, s * 0.7f,
+                      Color{1, 1, 1, 1}, 0.85f);
     }
     float g = hue;
     for (int layer = 0; layer < 3; ++layer) {
         float y = h * (0.5f + 0.13f * float(layer));
-        Color col = Hsv(0.22f + g * 0.15f + 0.03f * float(layer), 0.45f + 0.12f * float(layer), 0.75f - 0.14f * float(layer));
+        Color col =
+            Hsv(0.22f + g * 0.15f + 0.03f * float(layer), 0.45f + 0.12f * float(layer), 0.75f - 0.14f * float(layer));
         if (layer == 0) col = Mix(col, skyLow, 0.45f);
         c.Below(Hills(r, y, h * (0.08f - 0.02f * float(layer)), w), col);
     }
@@ -199,12 +206,17 @@ void PaintSeascape(Canvas& c, Rng& r) {
     (void)n;
     // A sailing boat.
     float bx = r.R(0.25f, 0.75f) * w, by = horizon + (h - horizon) * r.R(0.25f, 0.5f), s = h * 0.12f;
-    c.Shape([=](float x, float y) {
-        float t = (x - bx) / (s * 1.2f);
-        return std::max({y - (by + s * 0.25f), by - y, std::fabs(t) - 1 + (y - by) / (s * 0.25f) * 0.3f}) ;
-    }, Hsv(0.02f, 0.6f, 0.5f));
-    c.Shape([=](float x, float y) { return std::max({bx - x, x - (bx + s * 0.9f) + (by - y) * 0.8f, y - by + 1, by - s * 1.3f - y}); },
-            Color{0.98f, 0.97f, 0.92f, 1});
+    c.Shape(
+        [=](float x, float y) {
+            float t = (x - bx) / (s * 1.2f);
+            return std::max({y - (by + s * 0.25f), by - y, std::fabs(t) - 1 + (y - by) / (s * 0.25f) * 0.3f});
+        },
+        Hsv(0.02f, 0.6f, 0.5f));
+    c.Shape(
+        [=](float x, float y) {
+            return std::max({bx - x, x - (bx + s * 0.9f) + (by - y) * 0.8f, y - by + 1, by - s * 1.3f - y});
+        },
+        Color{0.98f, 0.97f, 0.92f, 1});
     c.Line(bx, by, bx, by - s * 1.35f, 1.5f, Hsv(0.07f, 0.5f, 0.3f));
     c.Texture(r.Next(), 0.1f, 5);
 }
@@ -218,13 +230,13 @@ void PaintPortrait(Canvas& c, Rng& r) {
     Color cloth = Hsv(r.R(0, 1), 0.6f, 0.45f);
     Color hair = Mix(Hsv(0.08f, 0.7f, 0.2f), Hsv(0.12f, 0.6f, 0.9f), r.F() < 0.3f ? 0.8f : r.F() * 0.4f);
     float cx = w * 0.5f + r.R(-0.06f, 0.06f) * w;
-    c.Ellipse(cx, h * 1.02f, w * 0.3f, h * 0.38f, cloth);                       // shoulders
+    c.Ellipse(cx, h * 1.02f, w * 0.3f, h * 0.38f, cloth);                                           // shoulders
     c.Box(cx - h * 0.06f, h * 0.5f, cx + h * 0.06f, h * 0.7f, Mix(skin, Color{0, 0, 0, 1}, 0.1f));  // neck
-    c.Ellipse(cx, h * 0.26f, h * 0.2f, h * 0.2f, hair);                          // hair behind
-    c.Ellipse(cx, h * 0.36f, h * 0.15f, h * 0.19f, skin);                        // face
-    c.Ellipse(cx, h * 0.2f, h * 0.17f, h * 0.09f, hair);                         // fringe
+    c.Ellipse(cx, h * 0.26f, h * 0.2f, h * 0.2f, hair);                                             // hair behind
+    c.Ellipse(cx, h * 0.36f, h * 0.15f, h * 0.19f, skin);                                           // face
+    c.Ellipse(cx, h * 0.2f, h * 0.17f, h * 0.09f, hair);                                            // fringe
     for (float s : {-1.0f, 1.0f}) c.Disc(cx + s * h * 0.055f, h * 0.35f, h * 0.017f, Color{0.15f, 0.1f, 0.1f, 1});
-    c.Ellipse(cx, h * 0.46f, h * 0.04f, h * 0.012f, Hsv(0.98f, 0.5f, 0.6f));       // mouth
+    c.Ellipse(cx, h * 0.46f, h * 0.04f, h * 0.012f, Hsv(0.98f, 0.5f, 0.6f));  // mouth
     c.Texture(r.Next(), 0.1f, 5);
 }
 
@@ -261,10 +273,12 @@ void PaintColourFields(Canvas& c, Rng& r) {
         // Soft, brushed edges.
         Noise n{r.Next()};
         float y0 = y, y1 = y + fh;
-        c.Shape([&](float px, float py) {
-            float wob = (n.At(px, py, 4) - 0.5f) * 3;
-            return std::max({w * 0.08f - px, px - w * 0.92f, y0 - py, py - y1}) + wob;
-        }, col, 0.92f);
+        c.Shape(
+            [&](float px, float py) {
+                float wob = (n.At(px, py, 4) - 0.5f) * 3;
+                return std::max({w * 0.08f - px, px - w * 0.92f, y0 - py, py - y1}) + wob;
+            },
+            col, 0.92f);
         y += fh + h * 0.05f;
     }
     c.Texture(r.Next(), 0.08f, 7);
@@ -273,7 +287,8 @@ void PaintColourFields(Canvas& c, Rng& r) {
 void PaintGrid(Canvas& c, Rng& r) {
     float w = float(c.w()), h = float(c.h());
     c.Fill(Color{0.95f, 0.94f, 0.9f, 1});
-    const Color primaries[] = {Hsv(0.0f, 0.85f, 0.85f), Hsv(0.62f, 0.8f, 0.65f), Hsv(0.14f, 0.85f, 0.98f), Color{0.1f, 0.1f, 0.12f, 1}};
+    const Color primaries[] = {Hsv(0.0f, 0.85f, 0.85f), Hsv(0.62f, 0.8f, 0.65f), Hsv(0.14f, 0.85f, 0.98f),
+                               Color{0.1f, 0.1f, 0.12f, 1}};
     // Split the picture into boxes, then paint some of them.
     struct B {
         float x0, y0, x1, y1;
@@ -299,8 +314,10 @@ void PaintGrid(Canvas& c, Rng& r) {
         if (r.F() < 0.45f) c.Box(b.x0, b.y0, b.x1, b.y1, primaries[r.I(4)]);
     float line = std::max(1.5f, h * 0.025f);
     for (const B& b : boxes) {
-        c.Box(b.x0 - line * 0.5f, b.y0 - line * 0.5f, b.x1 + line * 0.5f, b.y0 + line * 0.5f, Color{0.08f, 0.08f, 0.1f, 1});
-        c.Box(b.x0 - line * 0.5f, b.y0 - line * 0.5f, b.x0 + line * 0.5f, b.y1 + line * 0.5f, Color{0.08f, 0.08f, 0.1f, 1});
+        c.Box(b.x0 - line * 0.5f, b.y0 - line * 0.5f, b.x1 + line * 0.5f, b.y0 + line * 0.5f,
+              Color{0.08f, 0.08f, 0.1f, 1});
+        c.Box(b.x0 - line * 0.5f, b.y0 - line * 0.5f, b.x0 + line * 0.5f, b.y1 + line * 0.5f,
+              Color{0.08f, 0.08f, 0.1f, 1});
     }
     c.Texture(r.Next(), 0.05f, 8);
 }
@@ -331,8 +348,8 @@ void PaintNight(Canvas& c, Rng& r) {
         for (int k = 0; k < 10; ++k) {
             float a = a0 + float(k) * 0.35f, b = a + 0.35f;
             float rr = rad * (1 - float(k) * 0.05f);
-            c.Line(cx + std::cos(a) * rr, cy + std::sin(a) * rr, cx + std::cos(b) * rr * 0.95f, cy + std::sin(b) * rr * 0.95f, 1.6f,
-                   Hsv(0.58f + r.R(-0.05f, 0.05f), 0.5f, 0.8f));
+            c.Line(cx + std::cos(a) * rr, cy + std::sin(a) * rr, cx + std::cos(b) * rr * 0.95f,
+                   cy + std::sin(b) * rr * 0.95f, 1.6f, Hsv(0.58f + r.R(-0.05f, 0.05f), 0.5f, 0.8f));
         }
     }
     for (int i = 0; i < 9; ++i) {
@@ -388,22 +405,28 @@ TextureDef GenerateTapestryTexture(int width, int height, uint32_t seed) {
         for (int i = 0; i < bands; ++i) {
             float y0 = h * (float(i) + 0.5f) / float(bands + 1), bh = h * 0.05f;
             c.Box(0, y0 - bh, w, y0 + bh, i % 2 ? accent : gold);
-            c.Shape([=](float x, float y) {
-                float tri = std::fabs(std::fmod(x / (w * 0.08f), 2.0f) - 1);
-                return std::fabs(y - (y0 - bh * 0.6f + tri * bh * 1.2f)) - 0.9f;
-            }, dark);
+            c.Shape(
+                [=](float x, float y) {
+                    float tri = std::fabs(std::fmod(x / (w * 0.08f), 2.0f) - 1);
+                    return std::fabs(y - (y0 - bh * 0.6f + tri * bh * 1.2f)) - 0.9f;
+                },
+                dark);
         }
     } else if (pattern == 1) {
         // A lattice of lozenges.
         float sx = w / float(3 + r.I(3)), sy = sx * 1.4f;
-        c.Shape([=](float x, float y) {
-            float u = std::fmod(x + sx * 0.5f, sx) - sx * 0.5f, v = std::fmod(y + sy * 0.5f, sy) - sy * 0.5f;
-            return (std::fabs(u) / (sx * 0.5f) + std::fabs(v) / (sy * 0.5f) - 0.8f) * sx * 0.3f;
-        }, accent);
-        c.Shape([=](float x, float y) {
-            float u = std::fmod(x + sx * 0.5f, sx) - sx * 0.5f, v = std::fmod(y + sy * 0.5f, sy) - sy * 0.5f;
-            return (std::fabs(u) / (sx * 0.5f) + std::fabs(v) / (sy * 0.5f) - 0.3f) * sx * 0.3f;
-        }, gold);
+        c.Shape(
+            [=](float x, float y) {
+                float u = std::fmod(x + sx * 0.5f, sx) - sx * 0.5f, v = std::fmod(y + sy * 0.5f, sy) - sy * 0.5f;
+                return (std::fabs(u) / (sx * 0.5f) + std::fabs(v) / (sy * 0.5f) - 0.8f) * sx * 0.3f;
+            },
+            accent);
+        c.Shape(
+            [=](float x, float y) {
+                float u = std::fmod(x + sx * 0.5f, sx) - sx * 0.5f, v = std::fmod(y + sy * 0.5f, sy) - sy * 0.5f;
+                return (std::fabs(u) / (sx * 0.5f) + std::fabs(v) / (sy * 0.5f) - 0.3f) * sx * 0.3f;
+            },
+            gold);
     } else {
         // A medallion in the middle, corner pieces.
         c.Ellipse(w * 0.5f, h * 0.5f, w * 0.34f, h * 0.26f, gold);
@@ -415,7 +438,11 @@ TextureDef GenerateTapestryTexture(int width, int height, uint32_t seed) {
     // Border and the weave.
     float b = w * 0.07f;
     c.Shape([=](float x, float y) { return std::min({x - b, w - b - x, y - b, h - b - y}); }, dark);
-    c.Shape([=](float x, float y) { return std::fabs(std::min({x - b * 0.5f, w - b * 0.5f - x, y - b * 0.5f, h - b * 0.5f - y})) - 0.8f; }, gold);
+    c.Shape(
+        [=](float x, float y) {
+            return std::fabs(std::min({x - b * 0.5f, w - b * 0.5f - x, y - b * 0.5f, h - b * 0.5f - y})) - 0.8f;
+        },
+        gold);
     for (int y = 0; y < c.h(); ++y)
         for (int x = 0; x < c.w(); ++x) {
             float k = ((x + y) % 2 == 0) ? 1.04f : 0.94f;

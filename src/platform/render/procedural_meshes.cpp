@@ -43,7 +43,9 @@ public:
     }
     void FlatQuad(Vec3 a, Vec3 b, Vec3 c, Vec3 d, Vec3 outward) { Poly({a, b, c, d}, outward); }
     // A box (centre, full size), optionally turned.
-    void Box(Vec3 centre, Vec3 size, Quat rot = Quat::Identity()) { Append(GenBox(size), Mat4::TRS(centre, rot, Vec3::One())); }
+    void Box(Vec3 centre, Vec3 size, Quat rot = Quat::Identity()) {
+        Append(GenBox(size), Mat4::TRS(centre, rot, Vec3::One()));
+    }
     void Append(const MeshData& src, const Mat4& xf) {
         uint32_t base = uint32_t(m_.vertices.size());
         // Normals go through the inverse transpose (right for non-uniform scales).
@@ -61,7 +63,8 @@ public:
     void Append(const Builder& b) { Append(b.m_, Mat4::Identity()); }
     // Surface of revolution about Y through the (radius, y) profile, smooth along the profile
     // except where `creases` lists a profile index (there the normal breaks).
-    void Lathe(const std::vector<Vec2>& profile, int segments, Vec3 centre = {}, float startDeg = 0, float spanDeg = 360) {
+    void Lathe(const std::vector<Vec2>& profile, int segments, Vec3 centre = {}, float startDeg = 0,
+               float spanDeg = 360) {
         if (profile.size() < 2) return;
         int n = int(profile.size());
         std::vector<Vec2> normals(static_cast<size_t>(n));
@@ -95,7 +98,8 @@ public:
         uint32_t base = uint32_t(m_.vertices.size());
         for (size_t i = 0; i < path.size(); ++i) {
             Vec3 t = (path[std::min(path.size() - 1, i + 1)] - path[i > 0 ? i - 1 : 0]).Normalized();
-            Vec3 side = std::fabs(t.y) < 0.9f ? Cross(t, Vec3::Up()).Normalized() : Cross(t, Vec3::Right()).Normalized();
+            Vec3 side =
+                std::fabs(t.y) < 0.9f ? Cross(t, Vec3::Up()).Normalized() : Cross(t, Vec3::Right()).Normalized();
             Vec3 up = Cross(side, t);
             for (int s = 0; s <= segments; ++s) {
                 float a = 2 * kPi * float(s) / float(segments);
@@ -168,7 +172,8 @@ std::vector<float> CarStationZs() {
 // The cross-section, from the bottom centre round by the right side to the top and back by the left.
 std::vector<Vec2> CarSection(const CarStation& s) {
     float w = s.halfWidth, b = s.bottom, t = s.top, h = std::max(0.05f, t - b);
-    const Vec2 right[] = {{0.88f * w, b}, {w, b + 0.18f * h}, {w, b + 0.62f * h}, {0.95f * w, b + 0.9f * h}, {0.86f * w, t}};
+    const Vec2 right[] = {
+        {0.88f * w, b}, {w, b + 0.18f * h}, {w, b + 0.62f * h}, {0.95f * w, b + 0.9f * h}, {0.86f * w, t}};
     std::vector<Vec2> ring;
     ring.push_back({0, b});
     for (Vec2 p : right) ring.push_back(p);
@@ -185,7 +190,8 @@ struct Cabin {
 Cabin CarCabin() {
     const float belt = 0.92f, baseW = 0.8f, roofW = 0.64f;
     Cabin c;
-    c.b[0] = {-baseW, belt, -1.3f}, c.b[1] = {baseW, belt, -1.3f}, c.b[2] = {-baseW, belt, 0.55f}, c.b[3] = {baseW, belt, 0.55f};
+    c.b[0] = {-baseW, belt, -1.3f}, c.b[1] = {baseW, belt, -1.3f}, c.b[2] = {-baseW, belt, 0.55f},
+    c.b[3] = {baseW, belt, 0.55f};
     c.r[0] = {-roofW, C::roof, -0.95f}, c.r[1] = {roofW, C::roof, -0.95f}, c.r[2] = {-roofW, C::roof, 0.1f},
     c.r[3] = {roofW, C::roof, 0.1f};
     return c;
@@ -255,8 +261,8 @@ void Window(Builder& bl, Vec3 b0, Vec3 b1, Vec3 r0, Vec3 r1, float s0, float s1,
 MeshData CarGlass() {
     Builder bl;
     Cabin c = CarCabin();
-    Window(bl, c.b[2], c.b[3], c.r[2], c.r[3], 0.07f, 0.93f, 0.1f, 0.9f);   // windscreen
-    Window(bl, c.b[0], c.b[1], c.r[0], c.r[1], 0.1f, 0.9f, 0.12f, 0.86f);   // rear window
+    Window(bl, c.b[2], c.b[3], c.r[2], c.r[3], 0.07f, 0.93f, 0.1f, 0.9f);  // windscreen
+    Window(bl, c.b[0], c.b[1], c.r[0], c.r[1], 0.1f, 0.9f, 0.12f, 0.86f);  // rear window
     for (int side = 0; side < 2; ++side) {
         int i0 = side, i1 = side + 2;  // rear and front corners of this side
         Window(bl, c.b[i0], c.b[i1], c.r[i0], c.r[i1], 0.1f, 0.47f, 0.12f, 0.88f);
@@ -269,13 +275,15 @@ MeshData CarTyres() {
     // Rounded tread: a lathe about the axle, turned onto X.
     Builder one;
     const float r = C::wheelRadius, hw = C::tyreWidth * 0.5f;
-    std::vector<Vec2> profile = {{0.0f, -hw}, {r * 0.62f, -hw}, {r * 0.9f, -hw * 0.95f}, {r, -hw * 0.55f},
-                                 {r * 1.01f, 0}, {r, hw * 0.55f}, {r * 0.9f, hw * 0.95f}, {r * 0.62f, hw}, {0.0f, hw}};
+    std::vector<Vec2> profile = {{0.0f, -hw},    {r * 0.62f, -hw}, {r * 0.9f, -hw * 0.95f}, {r, -hw * 0.55f},
+                                 {r * 1.01f, 0}, {r, hw * 0.55f},  {r * 0.9f, hw * 0.95f},  {r * 0.62f, hw},
+                                 {0.0f, hw}};
     one.Lathe(profile, 18);
     MeshData tyre = one.Finish();
     Builder bl;
     for (float x : {-C::wheelX, C::wheelX})
-        for (float z : {-C::wheelZ, C::wheelZ}) bl.Append(tyre, Mat4::TRS({x, r, z}, Quat::Euler(0, 0, 90), Vec3::One()));
+        for (float z : {-C::wheelZ, C::wheelZ})
+            bl.Append(tyre, Mat4::TRS({x, r, z}, Quat::Euler(0, 0, 90), Vec3::One()));
     return bl.Finish();
 }
 
@@ -294,7 +302,8 @@ MeshData CarRims() {
     for (int side = 0; side < 2; ++side)
         for (float z : {-C::wheelZ, C::wheelZ}) {
             float s = side == 0 ? -1.0f : 1.0f;
-            bl.Append(rim, Mat4::TRS({s * out, C::wheelRadius, z}, Quat::Euler(0, 0, side == 0 ? 90.0f : -90.0f), Vec3::One()));
+            bl.Append(rim, Mat4::TRS({s * out, C::wheelRadius, z}, Quat::Euler(0, 0, side == 0 ? 90.0f : -90.0f),
+                                     Vec3::One()));
         }
     return bl.Finish();
 }
@@ -390,8 +399,15 @@ MeshData BenchLegs() {
 // A tapered pot 0.62 m tall with a rim and soil; the leaves start at its top.
 MeshData PlantPot() {
     Builder bl;
-    bl.Lathe({{0.0f, 0.0f}, {0.24f, 0.0f}, {0.26f, 0.04f}, {0.33f, 0.5f}, {0.36f, 0.52f}, {0.37f, 0.6f}, {0.33f, 0.62f},
-              {0.31f, 0.55f}, {0.0f, 0.56f}},
+    bl.Lathe({{0.0f, 0.0f},
+              {0.24f, 0.0f},
+              {0.26f, 0.04f},
+              {0.33f, 0.5f},
+              {0.36f, 0.52f},
+              {0.37f, 0.6f},
+              {0.33f, 0.62f},
+              {0.31f, 0.55f},
+              {0.0f, 0.56f}},
              14);
     return bl.Finish();
 }
@@ -415,8 +431,17 @@ MeshData PlantLeaves() {
 // A rope-barrier post: weighted foot, chromed pole and knob, 0.95 m tall, standing on y = 0.
 MeshData Stanchion() {
     Builder bl;
-    bl.Lathe({{0.0f, 0.0f}, {0.17f, 0.0f}, {0.17f, 0.02f}, {0.1f, 0.05f}, {0.03f, 0.07f}, {0.025f, 0.1f}, {0.025f, 0.88f},
-              {0.045f, 0.9f}, {0.05f, 0.93f}, {0.03f, 0.96f}, {0.0f, 0.965f}},
+    bl.Lathe({{0.0f, 0.0f},
+              {0.17f, 0.0f},
+              {0.17f, 0.02f},
+              {0.1f, 0.05f},
+              {0.03f, 0.07f},
+              {0.025f, 0.1f},
+              {0.025f, 0.88f},
+              {0.045f, 0.9f},
+              {0.05f, 0.93f},
+              {0.03f, 0.96f},
+              {0.0f, 0.965f}},
              10);
     return bl.Finish();
 }
@@ -485,8 +510,17 @@ MeshData BarrierPosts() {
 // A long bone along Y with knobbed ends.
 MeshData Bone() {
     Builder bl;
-    bl.Lathe({{0.0f, -0.5f}, {0.3f, -0.48f}, {0.46f, -0.42f}, {0.42f, -0.33f}, {0.24f, -0.24f}, {0.2f, 0.0f},
-              {0.24f, 0.24f}, {0.42f, 0.33f}, {0.46f, 0.42f}, {0.3f, 0.48f}, {0.0f, 0.5f}},
+    bl.Lathe({{0.0f, -0.5f},
+              {0.3f, -0.48f},
+              {0.46f, -0.42f},
+              {0.42f, -0.33f},
+              {0.24f, -0.24f},
+              {0.2f, 0.0f},
+              {0.24f, 0.24f},
+              {0.42f, 0.33f},
+              {0.46f, 0.42f},
+              {0.3f, 0.48f},
+              {0.0f, 0.5f}},
              8);
     // Two knuckles at each end.
     MeshData knob = GenSphere(0.5f, 6, 4);
@@ -523,7 +557,8 @@ MeshData Skull() {
     bl.Append(GenSphere(0.5f, 10, 7), Mat4::TRS({0, 0.08f, -0.2f}, Quat::Identity(), {0.95f, 0.8f, 0.6f}));
     bl.Append(GenSphere(0.5f, 10, 6), Mat4::TRS({0, 0.0f, 0.2f}, Quat::Identity(), {0.65f, 0.55f, 0.62f}));
     bl.Append(GenSphere(0.5f, 8, 5), Mat4::TRS({0, -0.3f, 0.1f}, Quat::Identity(), {0.6f, 0.25f, 0.75f}));
-    for (float x : {-0.28f, 0.28f}) bl.Append(GenSphere(0.5f, 6, 4), Mat4::TRS({x, 0.3f, 0.0f}, Quat::Identity(), {0.3f, 0.2f, 0.3f}));
+    for (float x : {-0.28f, 0.28f})
+        bl.Append(GenSphere(0.5f, 6, 4), Mat4::TRS({x, 0.3f, 0.0f}, Quat::Identity(), {0.3f, 0.2f, 0.3f}));
     return bl.Finish();
 }
 
@@ -535,8 +570,9 @@ MeshData StatueHead() {
     bl.Append(GenSphere(0.5f, 8, 5), Mat4::TRS({0, -0.3f, 0.2f}, Quat::Identity(), {0.45f, 0.3f, 0.4f}));
     for (int i = 0; i < 7; ++i) {
         float a = float(i) / 6 * kPi;
-        bl.Append(GenSphere(0.5f, 6, 4), Mat4::TRS({0.38f * std::cos(a), 0.32f + 0.12f * std::sin(a), -0.05f - 0.1f * std::sin(a)},
-                                                   Quat::Identity(), Vec3::One() * 0.26f));
+        bl.Append(GenSphere(0.5f, 6, 4),
+                  Mat4::TRS({0.38f * std::cos(a), 0.32f + 0.12f * std::sin(a), -0.05f - 0.1f * std::sin(a)},
+                            Quat::Identity(), Vec3::One() * 0.26f));
     }
     bl.Append(GenCylinder(0.5f, 1.0f, 10), Mat4::TRS({0, -0.4f, -0.05f}, Quat::Identity(), {0.4f, 0.2f, 0.4f}));
     return bl.Finish();
@@ -545,8 +581,15 @@ MeshData StatueHead() {
 // A torso in drapery: chest and shoulders over a tapering waist, a fold across it.
 MeshData StatueTorso() {
     Builder bl;
-    bl.Lathe({{0.0f, -0.5f}, {0.34f, -0.5f}, {0.36f, -0.3f}, {0.32f, -0.05f}, {0.38f, 0.2f}, {0.46f, 0.38f},
-              {0.4f, 0.47f}, {0.16f, 0.5f}, {0.0f, 0.5f}},
+    bl.Lathe({{0.0f, -0.5f},
+              {0.34f, -0.5f},
+              {0.36f, -0.3f},
+              {0.32f, -0.05f},
+              {0.38f, 0.2f},
+              {0.46f, 0.38f},
+              {0.4f, 0.47f},
+              {0.16f, 0.5f},
+              {0.0f, 0.5f}},
              12);
     std::vector<Vec3> sash;
     for (int i = 0; i <= 6; ++i) {
@@ -568,8 +611,16 @@ MeshData StatueTorso() {
 MeshData Column() {
     Builder bl;
     bl.Box({0, -0.47f, 0}, {1.0f, 0.06f, 1.0f});
-    bl.Lathe({{0.0f, -0.44f}, {0.48f, -0.44f}, {0.48f, -0.4f}, {0.42f, -0.37f}, {0.38f, -0.33f}, {0.36f, 0.3f},
-              {0.38f, 0.34f}, {0.44f, 0.38f}, {0.5f, 0.43f}, {0.0f, 0.43f}},
+    bl.Lathe({{0.0f, -0.44f},
+              {0.48f, -0.44f},
+              {0.48f, -0.4f},
+              {0.42f, -0.37f},
+              {0.38f, -0.33f},
+              {0.36f, 0.3f},
+              {0.38f, 0.34f},
+              {0.44f, 0.38f},
+              {0.5f, 0.43f},
+              {0.0f, 0.43f}},
              14);
     bl.Box({0, 0.465f, 0}, {1.0f, 0.07f, 1.0f});
     return bl.Finish();
@@ -613,10 +664,12 @@ MeshData Shard() {
     for (int c = 0; c < cols; ++c) {
         float u0 = float(c) / cols - 0.5f, u1 = float(c + 1) / cols - 0.5f;
         for (float y : {-0.5f, 0.5f})
-            bl.FlatQuad({u0, y, outer(u0)}, {u1, y, outer(u1)}, {u1, y, inner(u1)}, {u0, y, inner(u0)}, {0, y > 0 ? 1.0f : -1.0f, 0});
+            bl.FlatQuad({u0, y, outer(u0)}, {u1, y, outer(u1)}, {u1, y, inner(u1)}, {u0, y, inner(u0)},
+                        {0, y > 0 ? 1.0f : -1.0f, 0});
     }
     for (float u : {-0.5f, 0.5f})
-        bl.FlatQuad({u, -0.5f, outer(u)}, {u, 0.5f, outer(u)}, {u, 0.5f, inner(u)}, {u, -0.5f, inner(u)}, {u > 0 ? 1.0f : -1.0f, 0, 0});
+        bl.FlatQuad({u, -0.5f, outer(u)}, {u, 0.5f, outer(u)}, {u, 0.5f, inner(u)}, {u, -0.5f, inner(u)},
+                    {u > 0 ? 1.0f : -1.0f, 0, 0});
     return bl.Finish();
 }
 
@@ -654,15 +707,30 @@ const std::map<std::string, Entry, std::less<>>& Table() {
         {"stanchion", {Stanchion, {}}},
         {"barrier_posts", {BarrierPosts, {}}},
         {"bone", {Bone, [] { return GenCapsule(0.25f, 1.0f, 5, 1); }, 14}},
-        {"vertebra", {Vertebra, [] { return GenBox({0.8f, 0.8f, 0.6f}); }, 14}},
-        {"rib", {Rib, [] { return GenBox({0.3f, 1.0f, 0.3f}); }, 14}},
+        {"vertebra",
+         {Vertebra,
+          [] {
+              return GenBox({0.8f, 0.8f, 0.6f});
+          },
+          14}},
+        {"rib",
+         {Rib,
+          [] {
+              return GenBox({0.3f, 1.0f, 0.3f});
+          },
+          14}},
         {"skull", {Skull, [] { return GenSphere(0.5f, 6, 4); }, 14}},
         {"statue_head", {StatueHead, [] { return GenSphere(0.5f, 8, 5); }, 14}},
         {"statue_torso", {StatueTorso, {}}},
         {"column", {Column, {}}},
         {"torch", {Torch, {}}},
         {"limb", {Limb, [] { return GenCapsule(0.5f, 1.0f, 6, 1); }, 14}},
-        {"shard", {Shard, [] { return GenBox({1.0f, 1.0f, 0.4f}); }, 14}},
+        {"shard",
+         {Shard,
+          [] {
+              return GenBox({1.0f, 1.0f, 0.4f});
+          },
+          14}},
         {"rope", {Rope, {}}},
     };
     return table;
@@ -683,7 +751,8 @@ MeshData ReprojectForCanvas(const MeshData& mesh, const Mat4& toCanvas,
                     inv.at(0, 2) * a.x + inv.at(1, 2) * a.y + inv.at(2, 2) * a.z}
             .Normalized();
     };
-    Vec3 c0{toCanvas.at(0, 0), toCanvas.at(1, 0), toCanvas.at(2, 0)}, c1{toCanvas.at(0, 1), toCanvas.at(1, 1), toCanvas.at(2, 1)},
+    Vec3 c0{toCanvas.at(0, 0), toCanvas.at(1, 0), toCanvas.at(2, 0)},
+        c1{toCanvas.at(0, 1), toCanvas.at(1, 1), toCanvas.at(2, 1)},
         c2{toCanvas.at(0, 2), toCanvas.at(1, 2), toCanvas.at(2, 2)};
     // A mirroring placement turns the winding inside out.
     bool mirrored = Dot(Cross(c0, c1), c2) < 0;

@@ -139,7 +139,8 @@ struct Canvas {
         t.width = width;
         t.height = height;
         t.pixels.resize(rgba.size());
-        for (size_t i = 0; i < rgba.size(); ++i) t.pixels[i] = uint8_t(std::lround(std::clamp(rgba[i], 0.0f, 1.0f) * 255.0f));
+        for (size_t i = 0; i < rgba.size(); ++i)
+            t.pixels[i] = uint8_t(std::lround(std::clamp(rgba[i], 0.0f, 1.0f) * 255.0f));
         // Transparent texels take the colour of their neighbours' ink so bilinear filtering and
         // mipmaps do not pull dark fringes into the edges.
         for (int y = 0; y < height; ++y)
@@ -152,7 +153,9 @@ struct Canvas {
                     if (nx < 0 || ny < 0 || nx >= width || ny >= height) continue;
                     const uint8_t* s = &t.pixels[(size_t(ny) * size_t(width) + size_t(nx)) * 4];
                     if (s[3] > 0) {
-                        d[0] = s[0]; d[1] = s[1]; d[2] = s[2];
+                        d[0] = s[0];
+                        d[1] = s[1];
+                        d[2] = s[2];
                         break;
                     }
                 }
@@ -168,7 +171,8 @@ struct FacePainter {
     int cx, cy, cell;
     void Fill(const Sdf& s, Color c) { cv.Fill(cx, cy, cell, s, c); }
     void Gradient(const Sdf& s, Color top, Color bottom) {
-        cv.Fill(cx, cy, cell, s, [=](Vec2 p) { return Lerp(top, bottom, std::clamp((p.y - 0.1f) / 0.8f, 0.0f, 1.0f)); });
+        cv.Fill(cx, cy, cell, s,
+                [=](Vec2 p) { return Lerp(top, bottom, std::clamp((p.y - 0.1f) / 0.8f, 0.0f, 1.0f)); });
     }
     // Face disc with a darker rim and a soft top highlight.
     void Face(Color top, Color bottom, Color rim) {
@@ -278,8 +282,8 @@ void PaintFace(FacePainter& f, EmojiFace face) {
             f.Fill(EllipseS({0.34f, 0.36f}, 0.07f, 0.045f), Color{1, 1, 1, 0.45f});
             break;
         case EmojiFace::Question: {
-            Sdf hook = Union(ArcS({0.5f, 0.35f}, 0.16f, 0.1f, -kPi, 0.5f * kPi),
-                             SegmentS({0.5f, 0.51f}, {0.5f, 0.6f}, 0.05f));
+            Sdf hook =
+                Union(ArcS({0.5f, 0.35f}, 0.16f, 0.1f, -kPi, 0.5f * kPi), SegmentS({0.5f, 0.51f}, {0.5f, 0.6f}, 0.05f));
             Sdf dot = CircleS({0.5f, 0.83f}, 0.075f);
             f.Fill(Grow(Union(hook, dot), 0.04f), white);
             f.Gradient(Union(hook, dot), Rgb(120, 170, 255), Rgb(60, 100, 230));
@@ -289,8 +293,7 @@ void PaintFace(FacePainter& f, EmojiFace face) {
             f.Fill(Grow(StarS({0.5f, 0.53f}, 0.42f, 0.45f), 0.03f), Rgb(200, 120, 20));
             f.Gradient(StarS({0.5f, 0.53f}, 0.42f, 0.45f), Rgb(255, 240, 120), Rgb(255, 180, 30));
             break;
-        case EmojiFace::Count:
-            break;
+        case EmojiFace::Count: break;
     }
 }
 
@@ -379,9 +382,8 @@ TextureDef GenerateCircleTexture(int size, float ringWidth) {
 
 TextureDef GenerateAppIcon(int size) {
     size = std::clamp(size, 16, 1024);
-    const Color night = Rgb(34, 28, 53), wall = Rgb(58, 48, 88), gold = Rgb(232, 178, 58),
-                goldDark = Rgb(168, 112, 30), canvas = Rgb(246, 238, 220), paint = Rgb(236, 64, 122),
-                paintLight = Rgb(255, 128, 171);
+    const Color night = Rgb(34, 28, 53), wall = Rgb(58, 48, 88), gold = Rgb(232, 178, 58), goldDark = Rgb(168, 112, 30),
+                canvas = Rgb(246, 238, 220), paint = Rgb(236, 64, 122), paintLight = Rgb(255, 128, 171);
     Canvas cv(size, size);
     // The tile, lit from behind the frame like a gallery wall.
     cv.Fill(0, 0, size, RoundRectS({0, 0}, {1, 1}, 0.2f), [&](Vec2 p) {
@@ -389,7 +391,9 @@ TextureDef GenerateAppIcon(int size) {
         return Lerp(night, wall, glow * 0.8f);
     });
     // The frame, its inner bevel and the canvas.
-    auto box = [](float hw, float hh, float r) { return RoundRectS({0.5f - hw, 0.5f - hh}, {0.5f + hw, 0.5f + hh}, r); };
+    auto box = [](float hw, float hh, float r) {
+        return RoundRectS({0.5f - hw, 0.5f - hh}, {0.5f + hw, 0.5f + hh}, r);
+    };
     Sdf picture = box(0.243f, 0.198f, 0.009f);
     cv.Fill(0, 0, size, box(0.324f, 0.279f, 0.027f), gold);
     cv.Fill(0, 0, size, box(0.27f, 0.225f, 0.0135f), goldDark);
@@ -401,7 +405,8 @@ TextureDef GenerateAppIcon(int size) {
             float a = std::atan2(d.y, d.x);
             float wobble = 1.0f + 0.16f * std::sin(5 * a + 0.7f) + 0.08f * std::sin(9 * a + 2.1f);
             float dist = Len(d) - r * wobble;
-            const float drops[4][3] = {{0.6f, 1.55f, 0.22f}, {2.3f, 1.45f, 0.17f}, {3.9f, 1.6f, 0.2f}, {5.2f, 1.4f, 0.14f}};
+            const float drops[4][3] = {
+                {0.6f, 1.55f, 0.22f}, {2.3f, 1.45f, 0.17f}, {3.9f, 1.6f, 0.2f}, {5.2f, 1.4f, 0.14f}};
             for (const auto& drop : drops) {
                 Vec2 o = c + Vec2{std::cos(drop[0]), std::sin(drop[0])} * (r * drop[1]);
                 dist = std::min(dist, Len(p - o) - r * drop[2]);

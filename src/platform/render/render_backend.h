@@ -35,7 +35,7 @@ struct ResourceTables {
     HandlePool<MeshRecord, MeshTag> meshes;
     HandlePool<TextureRecord, TextureTag> textures;
     HandlePool<MaterialRecord, MaterialTag> materials;
-    TextureHandle white;      // 1x1 white, stands in for "no texture"
+    TextureHandle white;  // 1x1 white, stands in for "no texture"
 };
 
 class RenderBackend {
@@ -46,7 +46,8 @@ public:
     virtual uint32_t CreateMesh(const MeshData& mesh) = 0;
     virtual void DestroyMesh(uint32_t id) = 0;
     virtual uint32_t CreateTexture(const TextureDef& def) = 0;
-    virtual void UpdateTexture(uint32_t id, TextureFormat format, int x, int y, int w, int h, const uint8_t* pixels) = 0;
+    virtual void UpdateTexture(uint32_t id, TextureFormat format, int x, int y, int w, int h,
+                               const uint8_t* pixels) = 0;
     virtual void DestroyTexture(uint32_t id) = 0;
     virtual void Render(const DrawList& list, const ResourceTables& res, FrameStats& stats) = 0;
     virtual PixelImage ReadPixels(PixelSize size) = 0;

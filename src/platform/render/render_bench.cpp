@@ -32,8 +32,8 @@ struct BenchScene::Impl {
 BenchScene::BenchScene(RenderDevice& renderer) : impl_(new Impl(renderer)) {
     Impl& s = *impl_;
     RenderDevice& r = s.r;
-    const Color palette[] = {{0.98f, 0.72f, 0.7f}, {0.7f, 0.85f, 0.98f}, {0.75f, 0.93f, 0.78f}, {0.99f, 0.9f, 0.62f},
-                             {0.85f, 0.76f, 0.96f}, {0.98f, 0.82f, 0.62f}, {0.9f, 0.9f, 0.92f}, {0.6f, 0.75f, 0.9f}};
+    const Color palette[] = {{0.98f, 0.72f, 0.7f},  {0.7f, 0.85f, 0.98f},  {0.75f, 0.93f, 0.78f}, {0.99f, 0.9f, 0.62f},
+                             {0.85f, 0.76f, 0.96f}, {0.98f, 0.82f, 0.62f}, {0.9f, 0.9f, 0.92f},   {0.6f, 0.75f, 0.9f}};
     for (const Color& c : palette) s.materials.push_back(r.CreateMaterial({c}));
     s.floor = r.CreateMaterial({{0.93f, 0.87f, 0.8f}});
     s.wall = r.CreateMaterial({{0.97f, 0.95f, 0.92f}});
@@ -85,7 +85,8 @@ BenchScene::BenchScene(RenderDevice& renderer) : impl_(new Impl(renderer)) {
         add(cyl, s.materials[3], {x + 0.9f, 0.5f, z + 0.9f}, {0.08f, 1.0f, 0.08f});
         add(sph, s.materials[3], {x + 0.9f, 1.02f, z + 0.9f}, {0.14f, 0.14f, 0.14f});
     }
-    for (int i = 0; i < 12; ++i) add(box, s.materials[7], {-6 + float(i % 3) * 6, 0.25f, -12 + float(i / 3) * 8}, {2, 0.12f, 0.6f});
+    for (int i = 0; i < 12; ++i)
+        add(box, s.materials[7], {-6 + float(i % 3) * 6, 0.25f, -12 + float(i / 3) * 8}, {2, 0.12f, 0.6f});
     for (int i = 0; i < 8; ++i) add(box, s.glass, {-6 + float(i % 4) * 4, 1.3f, 14 + float(i / 4) * 2}, {1, 1, 1});
 }
 
@@ -212,7 +213,9 @@ RenderBenchResult RunRenderBench(int frames, int width, int height) {
     out.stats = renderer.LastFrameStats();
     std::vector<double> sorted = ms;
     std::sort(sorted.begin(), sorted.end());
-    auto pct = [&](double p) { return sorted[std::min(sorted.size() - 1, size_t(p * double(sorted.size() - 1) + 0.5))]; };
+    auto pct = [&](double p) {
+        return sorted[std::min(sorted.size() - 1, size_t(p * double(sorted.size() - 1) + 0.5))];
+    };
     out.p50 = pct(0.5);
     out.p95 = pct(0.95);
     out.p99 = pct(0.99);

@@ -345,8 +345,9 @@ PixelSize RenderDevice::ViewportSize() const { return list_.viewport; }
 
 PlayArea RenderDevice::CurrentPlayArea() const {
     PixelSize d = list_.drawable.width > 0 ? list_.drawable
-                  : window_ && window_->IsOpen() ? window_->DrawableSize()
-                                                 : PixelSize{std::max(1, def_.headlessWidth), std::max(1, def_.headlessHeight)};
+                  : window_ && window_->IsOpen()
+                      ? window_->DrawableSize()
+                      : PixelSize{std::max(1, def_.headlessWidth), std::max(1, def_.headlessHeight)};
     return PlayAreaFor(d.width, d.height, def_.maxAspect);
 }
 
@@ -355,13 +356,15 @@ void RenderDevice::BeginFrame(const FrameDef& frame) {
         log::WarningOnce("render-not-ready", "BeginFrame before the renderer was initialised; nothing is drawn");
         return;
     }
-    if (inFrame_) log::WarningOnce("render-begin-twice", "BeginFrame called twice without EndFrame; the first frame is dropped");
+    if (inFrame_)
+        log::WarningOnce("render-begin-twice", "BeginFrame called twice without EndFrame; the first frame is dropped");
     for (TextureHandle t : retiredAtlases_) DestroyTexture(t);
     retiredAtlases_.clear();
     list_.Clear();
     list_.frame = frame;
-    list_.drawable = window_ && window_->IsOpen() ? window_->DrawableSize()
-                                                 : PixelSize{std::max(1, def_.headlessWidth), std::max(1, def_.headlessHeight)};
+    list_.drawable = window_ && window_->IsOpen()
+                         ? window_->DrawableSize()
+                         : PixelSize{std::max(1, def_.headlessWidth), std::max(1, def_.headlessHeight)};
     PlayArea area = PlayAreaFor(list_.drawable.width, list_.drawable.height, def_.maxAspect);
     list_.viewport = {area.width, area.height};
     list_.areaX = area.x;
@@ -404,7 +407,8 @@ void RenderDevice::DrawFigure(const FigureStyle& style, const FigurePose& pose, 
     if (blob && list_.frame.light.shadows) {
         // A soft dark disc on the ground under the pelvis, sized with the figure.
         Vec3 feet = root.MultiplyPoint({0, 0, 0});
-        Vec3 pelvis = root.MultiplyPoint(Vec3{0, FigureDimensions::hipHeight, 0} * style.size + pose.rootOffset * style.size);
+        Vec3 pelvis =
+            root.MultiplyPoint(Vec3{0, FigureDimensions::hipHeight, 0} * style.size + pose.rootOffset * style.size);
         float scale = Vec3{root.at(0, 0), root.at(1, 0), root.at(2, 0)}.Length() * style.size;
         DecalDraw d;
         d.texture = particle_;
@@ -492,7 +496,8 @@ void RenderDevice::DrawText(const TextDraw& text) {
                 // Every glyph turns about the text's centre: its pivot, as a fraction of its own
                 // rectangle, may lie well outside it.
                 q.rotation = text.rotation;
-                q.pivot = {(text.rotationCentre.x - q.rect.x) / q.rect.width, (text.rotationCentre.y - q.rect.y) / q.rect.height};
+                q.pivot = {(text.rotationCentre.x - q.rect.x) / q.rect.width,
+                           (text.rotationCentre.y - q.rect.y) / q.rect.height};
             }
             list_.ui.push_back(q);
         }
@@ -502,8 +507,14 @@ void RenderDevice::DrawText(const TextDraw& text) {
     if (text.shadowColor.a > 0) {
         if (text.outline > 0) {
             const float o = text.outline;
-            const Vec2 ring[] = {{-o, 0}, {o, 0}, {0, -o}, {0, o}, {-o * 0.7f, -o * 0.7f}, {o * 0.7f, -o * 0.7f},
-                                 {-o * 0.7f, o * 0.7f}, {o * 0.7f, o * 0.7f}};
+            const Vec2 ring[] = {{-o, 0},
+                                 {o, 0},
+                                 {0, -o},
+                                 {0, o},
+                                 {-o * 0.7f, -o * 0.7f},
+                                 {o * 0.7f, -o * 0.7f},
+                                 {-o * 0.7f, o * 0.7f},
+                                 {o * 0.7f, o * 0.7f}};
             for (Vec2 r : ring) emit(r, text.shadowColor);
         } else {
             emit(text.shadowOffset, text.shadowColor);
@@ -514,7 +525,7 @@ void RenderDevice::DrawText(const TextDraw& text) {
 }
 
 void RenderDevice::DrawText(FontHandle font, std::string_view text, Vec2 position, float pixelSize, Color color,
-                        TextAlign align) {
+                            TextAlign align) {
     TextDraw t;
     t.font = font;
     t.text = std::string(text);

@@ -96,7 +96,7 @@ public:
                   TextAlign align = TextAlign::TopLeft);
     void EndFrame();
 
-    PixelSize ViewportSize() const;         // play-area pixels of the current frame
+    PixelSize ViewportSize() const;  // play-area pixels of the current frame
     // Where the play area sits in the window's drawable (the whole of it unless the window is
     // wider than RenderDef::maxAspect); window pointer positions minus (x, y) are play-area pixels.
     PlayArea CurrentPlayArea() const;
@@ -104,7 +104,7 @@ public:
     // World point to drawable pixels (top-left origin); false when behind the camera.
     bool WorldToScreen(Vec3 world, Vec2& screen) const;
     const FrameStats& LastFrameStats() const { return lastStats_; }
-    const DrawList& LastFrame() const { return last_; }   // the previous frame's submissions
+    const DrawList& LastFrame() const { return last_; }  // the previous frame's submissions
 
     // The frame just drawn (call after EndFrame, before SwapBuffers); empty when headless.
     PixelImage ReadPixels();
@@ -132,7 +132,7 @@ private:
     struct FontSlot {
         std::shared_ptr<Font> font;  // shared with the UI's text layout
         struct Atlas {
-            uint32_t id = 0;       // the font's atlas id (a re-baked atlas gets a new one)
+            uint32_t id = 0;  // the font's atlas id (a re-baked atlas gets a new one)
             int bakedSize = 0;
             TextureHandle texture;
         };

@@ -12,11 +12,12 @@ std::string ShaderSourceFor(GlslTarget target, std::string_view source, std::str
     }
     std::string out;
     if (target == GlslTarget::Es300) {
-        out = "#version 300 es\n"
-              "precision highp float;\n"
-              "precision highp int;\n"
-              "precision mediump sampler2D;\n"
-              "precision mediump sampler2DShadow;\n";
+        out =
+            "#version 300 es\n"
+            "precision highp float;\n"
+            "precision highp int;\n"
+            "precision mediump sampler2D;\n"
+            "precision mediump sampler2DShadow;\n";
     } else {
         out = "#version 330 core\n";
     }

@@ -57,15 +57,33 @@ void Animator::EnsureLoaded() {
     playback_ = std::make_unique<AnimatorPlayback>(LoadController(world(), controller));
 }
 
-void Animator::SetFloat(const std::string& n, float v) { EnsureLoaded(); playback_->SetFloat(n, v); }
-void Animator::SetBool(const std::string& n, bool v) { EnsureLoaded(); playback_->SetBool(n, v); }
-void Animator::SetInteger(const std::string& n, int v) { EnsureLoaded(); playback_->SetInt(n, v); }
-void Animator::SetTrigger(const std::string& n) { EnsureLoaded(); playback_->SetTrigger(n); }
-void Animator::ResetTrigger(const std::string& n) { EnsureLoaded(); playback_->ResetTrigger(n); }
+void Animator::SetFloat(const std::string& n, float v) {
+    EnsureLoaded();
+    playback_->SetFloat(n, v);
+}
+void Animator::SetBool(const std::string& n, bool v) {
+    EnsureLoaded();
+    playback_->SetBool(n, v);
+}
+void Animator::SetInteger(const std::string& n, int v) {
+    EnsureLoaded();
+    playback_->SetInt(n, v);
+}
+void Animator::SetTrigger(const std::string& n) {
+    EnsureLoaded();
+    playback_->SetTrigger(n);
+}
+void Animator::ResetTrigger(const std::string& n) {
+    EnsureLoaded();
+    playback_->ResetTrigger(n);
+}
 float Animator::GetFloat(const std::string& n) const { return playback_ ? playback_->GetFloat(n) : 0.f; }
 bool Animator::GetBool(const std::string& n) const { return playback_ && playback_->GetBool(n); }
 int Animator::GetInteger(const std::string& n) const { return playback_ ? playback_->GetInt(n) : 0; }
-void Animator::Play(const std::string& state, float t) { EnsureLoaded(); playback_->Play(state, t); }
+void Animator::Play(const std::string& state, float t) {
+    EnsureLoaded();
+    playback_->Play(state, t);
+}
 std::string Animator::CurrentState() const { return playback_ ? std::string(playback_->CurrentStateName()) : ""; }
 float Animator::CurrentNormalizedTime() const { return playback_ ? playback_->CurrentNormalizedTime() : 0.f; }
 float Animator::rigWeight() const {
@@ -126,8 +144,9 @@ void ClipPlayer::Awake() {
             for (const ClipDef& d : *defs)
                 if (d.name == n) def = &d;
         if (defs && !def)
-            log::WarningOnce("clip-table:" + gameObject().Path() + n, gameObject().Path() + ": the clip \"" + n +
-                                                                          "\" is not in the clip table \"" + table + "\"");
+            log::WarningOnce(
+                "clip-table:" + gameObject().Path() + n,
+                gameObject().Path() + ": the clip \"" + n + "\" is not in the clip table \"" + table + "\"");
         if (def) {
             info.length = def->length;
             info.speed = def->speed;

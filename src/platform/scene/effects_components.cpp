@@ -189,7 +189,8 @@ bool PaintCanvas::Paint(Color color, float size, float hardness, Vec3 worldPoint
     return changed;
 }
 
-bool PaintCanvas::PaintDisc(const CanvasSpot& spot, float radius, float worldU, float worldV, Color color, float hardness) {
+bool PaintCanvas::PaintDisc(const CanvasSpot& spot, float radius, float worldU, float worldV, Color color,
+                            float hardness) {
     int res = texture_->height / 2;
     int ox = (spot.face % 3) * res, oy = (spot.face / 3) * res;
     // Round on the object: its radius in texels differs along u and v when the face is not square.
@@ -202,7 +203,8 @@ bool PaintCanvas::PaintDisc(const CanvasSpot& spot, float radius, float worldU, 
     const float iru = 1.f / ru, irv = 1.f / rv;
     // A texel already covered by this very colour stays as it is (spraying on over the same spot
     // is the common case).
-    const uint8_t cr = static_cast<uint8_t>(Clamp01(color.r) * 255.f + 0.5f), cg = static_cast<uint8_t>(Clamp01(color.g) * 255.f + 0.5f),
+    const uint8_t cr = static_cast<uint8_t>(Clamp01(color.r) * 255.f + 0.5f),
+                  cg = static_cast<uint8_t>(Clamp01(color.g) * 255.f + 0.5f),
                   cb = static_cast<uint8_t>(Clamp01(color.b) * 255.f + 0.5f);
     const bool opaque = color.a >= 0.999f;
     for (int y = std::max(oy, cy - ry); y <= std::min(oy + res - 1, cy + ry); ++y)
@@ -259,8 +261,10 @@ void RegisterEffectsComponents() {
         .Field("endSize", &ParticleSystem::endSize)
         .Field("fadeOut", &ParticleSystem::fadeOut)
         .Field("picture", &ParticleSystem::picture)
-        .Op("Play", std::function<void(ParticleSystem&, const Value&)>([](ParticleSystem& p, const Value&) { p.Play(); }))
-        .Op("Stop", std::function<void(ParticleSystem&, const Value&)>([](ParticleSystem& p, const Value&) { p.Stop(); }));
+        .Op("Play",
+            std::function<void(ParticleSystem&, const Value&)>([](ParticleSystem& p, const Value&) { p.Play(); }))
+        .Op("Stop",
+            std::function<void(ParticleSystem&, const Value&)>([](ParticleSystem& p, const Value&) { p.Stop(); }));
     r.Type<PaintBrush>("PaintBrush")
         .Field("color", &PaintBrush::color)
         .Field("size", &PaintBrush::size)

@@ -50,7 +50,7 @@ void SlowMotion::Play() {
 void SlowMotion::Update() {
     if (t_ < 0) return;
     float& scale = world().time().timeScale;
-    if (scale == 0) return;  // paused: the moment waits
+    if (scale == 0) return;   // paused: the moment waits
     if (scale != applied_) {  // someone else set the speed: leave it to them
         t_ = -1;
         return;

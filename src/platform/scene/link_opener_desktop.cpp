@@ -31,8 +31,8 @@ bool StartLinkOpener(const std::string& url) {
     pid_t pid = 0;
     int rc = posix_spawnp(&pid, "xdg-open", nullptr, nullptr, const_cast<char* const*>(argv), environ);
     if (rc != 0) {
-        log::Warning("No browser could be started to open " + url + " (xdg-open could not be run: " +
-                     std::strerror(rc) + ")");
+        log::Warning("No browser could be started to open " + url +
+                     " (xdg-open could not be run: " + std::strerror(rc) + ")");
         return false;
     }
     // The opener may run as long as the browser it starts; it is reaped on a later frame.

@@ -45,9 +45,9 @@ void MotionSmoothing::OnFixedStepDone(World& w) {
     for (Camera* cam : w.FindObjectsOfType<Camera>()) Track(cam->transform());
     // Objects that were not seen this step (destroyed, deactivated) are forgotten.
     size_t before = entries_.size();
-    entries_.erase(std::remove_if(entries_.begin(), entries_.end(),
-                                  [this](const Entry& e) { return e.seen != step_ || !e.ref; }),
-                   entries_.end());
+    entries_.erase(
+        std::remove_if(entries_.begin(), entries_.end(), [this](const Entry& e) { return e.seen != step_ || !e.ref; }),
+        entries_.end());
     if (entries_.size() != before) {
         index_.clear();
         for (size_t i = 0; i < entries_.size(); ++i) index_[entries_[i].t] = i;
@@ -80,8 +80,7 @@ void MotionSmoothing::BeginDraw() {
         c.matrix = Mat4::TRS(c.to, c.turn, Vec3::One()) * Mat4::Translate(-1.0f * c.from);
         corrections_.emplace_back(t, c);
     }
-    std::sort(corrections_.begin(), corrections_.end(),
-              [](const auto& x, const auto& y) { return x.first < y.first; });
+    std::sort(corrections_.begin(), corrections_.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
 }
 
 const MotionSmoothing::Correction* MotionSmoothing::Find(const Transform& t) const {

@@ -26,7 +26,8 @@ NavBox BoxOf(const BoxCollider& b) {
     Vec3 s = t.lossyScale();
     NavBox box;
     box.center = t.TransformPoint(b.center);
-    box.halfExtents = {std::fabs(b.size.x * s.x) * 0.5f, std::fabs(b.size.y * s.y) * 0.5f, std::fabs(b.size.z * s.z) * 0.5f};
+    box.halfExtents = {std::fabs(b.size.x * s.x) * 0.5f, std::fabs(b.size.y * s.y) * 0.5f,
+                       std::fabs(b.size.z * s.z) * 0.5f};
     box.rotationY = t.eulerAngles().y;
     return box;
 }
@@ -80,12 +81,18 @@ Vec3 NavMeshAgent::pathEndPosition() const {
     if (!c || !c->IsValid(IdOfAgent(*this))) return transform().position();
     return c->GetDestination(IdOfAgent(*this));
 }
-bool NavMeshAgent::hasPath() const { NavCrowd* c = CrowdOf(*this); return c && c->HasPath(IdOfAgent(*this)); }
+bool NavMeshAgent::hasPath() const {
+    NavCrowd* c = CrowdOf(*this);
+    return c && c->HasPath(IdOfAgent(*this));
+}
 bool NavMeshAgent::pathPending() const {
     NavCrowd* c = CrowdOf(*this);
     return destinationDirty || (c && c->IsPathPending(IdOfAgent(*this)));
 }
-Vec3 NavMeshAgent::velocity() const { NavCrowd* c = CrowdOf(*this); return c ? c->GetVelocity(IdOfAgent(*this)) : Vec3{}; }
+Vec3 NavMeshAgent::velocity() const {
+    NavCrowd* c = CrowdOf(*this);
+    return c ? c->GetVelocity(IdOfAgent(*this)) : Vec3{};
+}
 void NavMeshAgent::ResetPath() {
     hasDestination = false;
     destinationDirty = false;
@@ -96,7 +103,10 @@ bool NavMeshAgent::Warp(Vec3 p) {
     NavCrowd* c = CrowdOf(*this);
     return c && c->Warp(IdOfAgent(*this), p);
 }
-bool NavMeshAgent::isOnNavMesh() const { NavCrowd* c = CrowdOf(*this); return c && c->IsValid(IdOfAgent(*this)); }
+bool NavMeshAgent::isOnNavMesh() const {
+    NavCrowd* c = CrowdOf(*this);
+    return c && c->IsValid(IdOfAgent(*this));
+}
 
 void NavMeshAgent::OnEnable() { NavigationSystem::Of(world()).Attach(*this); }
 void NavMeshAgent::OnDisable() {

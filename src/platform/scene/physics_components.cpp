@@ -48,12 +48,28 @@ static PhysicsWorld* Server(const Rigidbody& rb) {
 }
 static BodyId Id(const Rigidbody& rb) { return {rb.bodyIndex, rb.bodyGeneration}; }
 
-Vec3 Rigidbody::velocity() const { auto* s = Server(*this); return s && registered ? s->GetLinearVelocity(Id(*this)) : Vec3{}; }
-void Rigidbody::SetVelocity(Vec3 v) { if (auto* s = Server(*this); s && registered && !isKinematic) s->SetLinearVelocity(Id(*this), v); }
-Vec3 Rigidbody::angularVelocity() const { auto* s = Server(*this); return s && registered ? s->GetAngularVelocity(Id(*this)) : Vec3{}; }
-void Rigidbody::SetAngularVelocity(Vec3 v) { if (auto* s = Server(*this); s && registered && !isKinematic) s->SetAngularVelocity(Id(*this), v); }
-Vec3 Rigidbody::position() const { auto* s = Server(*this); return s && registered ? s->GetPosition(Id(*this)) : transform().position(); }
-Quat Rigidbody::rotation() const { auto* s = Server(*this); return s && registered ? s->GetRotation(Id(*this)) : transform().rotation(); }
+Vec3 Rigidbody::velocity() const {
+    auto* s = Server(*this);
+    return s && registered ? s->GetLinearVelocity(Id(*this)) : Vec3{};
+}
+void Rigidbody::SetVelocity(Vec3 v) {
+    if (auto* s = Server(*this); s && registered && !isKinematic) s->SetLinearVelocity(Id(*this), v);
+}
+Vec3 Rigidbody::angularVelocity() const {
+    auto* s = Server(*this);
+    return s && registered ? s->GetAngularVelocity(Id(*this)) : Vec3{};
+}
+void Rigidbody::SetAngularVelocity(Vec3 v) {
+    if (auto* s = Server(*this); s && registered && !isKinematic) s->SetAngularVelocity(Id(*this), v);
+}
+Vec3 Rigidbody::position() const {
+    auto* s = Server(*this);
+    return s && registered ? s->GetPosition(Id(*this)) : transform().position();
+}
+Quat Rigidbody::rotation() const {
+    auto* s = Server(*this);
+    return s && registered ? s->GetRotation(Id(*this)) : transform().rotation();
+}
 void Rigidbody::MovePosition(Vec3 target) {
     if (auto* s = Server(*this); s && registered) s->MovePosition(Id(*this), target);
     else transform().SetPosition(target);
@@ -62,8 +78,12 @@ void Rigidbody::MoveRotation(Quat target) {
     if (auto* s = Server(*this); s && registered) s->MoveRotation(Id(*this), target);
     else transform().SetRotation(target);
 }
-void Rigidbody::AddForce(Vec3 f) { if (auto* s = Server(*this); s && registered) s->AddForce(Id(*this), f); }
-void Rigidbody::AddImpulse(Vec3 i) { if (auto* s = Server(*this); s && registered) s->AddImpulse(Id(*this), i); }
+void Rigidbody::AddForce(Vec3 f) {
+    if (auto* s = Server(*this); s && registered) s->AddForce(Id(*this), f);
+}
+void Rigidbody::AddImpulse(Vec3 i) {
+    if (auto* s = Server(*this); s && registered) s->AddImpulse(Id(*this), i);
+}
 void Rigidbody::SetKinematic(bool k) {
     isKinematic = k;
     if (auto* s = Server(*this); s && registered && appliedKinematic != k) {
@@ -72,8 +92,13 @@ void Rigidbody::SetKinematic(bool k) {
         s->WakeUp(Id(*this));
     }
 }
-bool Rigidbody::IsSleeping() const { auto* s = Server(*this); return s && registered && s->IsSleeping(Id(*this)); }
-void Rigidbody::WakeUp() { if (auto* s = Server(*this); s && registered) s->WakeUp(Id(*this)); }
+bool Rigidbody::IsSleeping() const {
+    auto* s = Server(*this);
+    return s && registered && s->IsSleeping(Id(*this));
+}
+void Rigidbody::WakeUp() {
+    if (auto* s = Server(*this); s && registered) s->WakeUp(Id(*this));
+}
 
 void Rigidbody::OnActiveChanged(bool active) {
     if (active && gameObject().activeInHierarchy() && !IsDestroyPending()) PhysicsSystem::Of(world()).AddBody(*this);
@@ -151,12 +176,16 @@ void PhysicsSystem::AddBody(Rigidbody& rb) {
     BodyDef def = BodyDefOf(rb);
     size_t slot = bodies_.size();
     for (size_t i = 0; i < bodies_.size(); ++i)
-        if (!bodies_[i].rb) { slot = i; break; }
+        if (!bodies_[i].rb) {
+            slot = i;
+            break;
+        }
     if (slot == bodies_.size()) bodies_.push_back({});
     def.userData = slot + 1;
     BodyId id = server_.CreateBody(def);
     if (id.IsNull()) {
-        log::ErrorOnce("rb:" + rb.gameObject().Path(), "Rigidbody on " + rb.gameObject().Path() + " could not be created");
+        log::ErrorOnce("rb:" + rb.gameObject().Path(),
+                       "Rigidbody on " + rb.gameObject().Path() + " could not be created");
         return;
     }
     bodies_[slot] = {Ref<Rigidbody>(&rb), def.position, def.rotation};
@@ -206,7 +235,10 @@ ShapeDef PhysicsSystem::MakeShape(Collider& c, Vec3 localPos, Quat localRot, Vec
         case ColliderShape::Box: {
             auto& b = static_cast<BoxCollider&>(c);
             Vec3 he = Scale(b.size, s) * 0.5f;
-            d = [&] { ShapeDef x = BoxShapeDef({atLeast(he.x), atLeast(he.y), atLeast(he.z)}); return x; }();
+            d = [&] {
+                ShapeDef x = BoxShapeDef({atLeast(he.x), atLeast(he.y), atLeast(he.z)});
+                return x;
+            }();
             d.localPosition = localPos + localRot * Scale(c.center, scale);
             d.localRotation = localRot;
             break;
@@ -234,9 +266,11 @@ ShapeDef PhysicsSystem::MakeShape(Collider& c, Vec3 localPos, Quat localRot, Vec
             idx = m.indices;
             if (verts.empty()) {  // a unit box
                 const float h = 0.5f;
-                Vec3 box[8] = {{-h, -h, -h}, {h, -h, -h}, {h, h, -h}, {-h, h, -h}, {-h, -h, h}, {h, -h, h}, {h, h, h}, {-h, h, h}};
+                Vec3 box[8] = {{-h, -h, -h}, {h, -h, -h}, {h, h, -h}, {-h, h, -h},
+                               {-h, -h, h},  {h, -h, h},  {h, h, h},  {-h, h, h}};
                 for (Vec3 v : box) verts.push_back(Scale(v, scale));
-                idx = {0, 2, 1, 0, 3, 2, 4, 5, 6, 4, 6, 7, 0, 1, 5, 0, 5, 4, 3, 7, 6, 3, 6, 2, 0, 4, 7, 0, 7, 3, 1, 2, 6, 1, 6, 5};
+                idx = {0, 2, 1, 0, 3, 2, 4, 5, 6, 4, 6, 7, 0, 1, 5, 0, 5, 4,
+                       3, 7, 6, 3, 6, 2, 0, 4, 7, 0, 7, 3, 1, 2, 6, 1, 6, 5};
             }
             d = MeshShapeDef(verts, idx);
             d.localPosition = localPos + localRot * Scale(c.center, scale);
@@ -253,7 +287,10 @@ void PhysicsSystem::AddCollider(Collider& c) {
     if (c.registered) return;
     size_t slot = colliders_.size();
     for (size_t i = 0; i < colliders_.size(); ++i)
-        if (!colliders_[i]) { slot = i; break; }
+        if (!colliders_[i]) {
+            slot = i;
+            break;
+        }
     if (slot == colliders_.size()) colliders_.push_back({});
     std::vector<Vec3> verts;
     std::vector<uint32_t> idx;
@@ -444,9 +481,7 @@ void RegisterPhysicsComponents() {
         .Base<Collider>()
         .Field("radius", &CapsuleCollider::radius)
         .Field("height", &CapsuleCollider::height);
-    r.Type<MeshCollider>("MeshCollider")
-        .Base<Collider>()
-        .Field("mesh", &MeshCollider::mesh);
+    r.Type<MeshCollider>("MeshCollider").Base<Collider>().Field("mesh", &MeshCollider::mesh);
     r.Type<Rigidbody>("Rigidbody")
         .Field("mass", &Rigidbody::mass)
         .Field("drag", &Rigidbody::drag)

@@ -78,7 +78,9 @@ CameraShaker* CameraShaker::Instance(World& w) { return w.FindObjectOfType<Camer
 
 void RegisterRenderComponents() {
     auto& r = Registry::Get();
-    r.Type<Renderer>("Renderer", false).Field("sharedMaterial", &Renderer::sharedMaterial).Field("castShadows", &Renderer::castShadows);
+    r.Type<Renderer>("Renderer", false)
+        .Field("sharedMaterial", &Renderer::sharedMaterial)
+        .Field("castShadows", &Renderer::castShadows);
     r.Type<MeshRenderer>("MeshRenderer")
         .Base<Renderer>()
         .Field("mesh", &MeshRenderer::mesh)

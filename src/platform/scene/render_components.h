@@ -48,16 +48,16 @@ public:
     Color headColor{1.0f, 0.85f, 0.7f, 1};
     Color legColor{0.25f, 0.25f, 0.35f, 1};
     Color shoeColor{0.22f, 0.2f, 0.22f, 1};
-    bool hat = false;                // a cap (a guard always wears its peaked cap)
+    bool hat = false;  // a cap (a guard always wears its peaked cap)
     Color hatColor{0.2f, 0.25f, 0.4f, 1};
-    std::string hair = "none";       // none, short, long, bun, curly
+    std::string hair = "none";  // none, short, long, bun, curly
     Color hairColor{0.25f, 0.17f, 0.1f, 1};
     bool glasses = false;
     bool mask = false;
-    std::string bag = "none";        // none, backpack, handbag
+    std::string bag = "none";  // none, backpack, handbag
     Color bagColor{0.55f, 0.3f, 0.2f, 1};
     Color accentColor{0.85f, 0.7f, 0.3f, 1};  // a guard's badge and hat band
-    float build = 1;                 // 0.85 slim .. 1.2 broad
+    float build = 1;                          // 0.85 slim .. 1.2 broad
     float height = 1.8f;
 };
 

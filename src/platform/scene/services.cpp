@@ -140,7 +140,8 @@ static std::shared_ptr<void> LoadProceduralTexture(ResourceStore&, const std::st
         w = h = 64;
         draw = [] { return GenerateParticleTexture(64); };
     } else {
-        error = "no texture named \"" + name + "\" (splash<N>, art<N>, tapestry<N>, vasepaint, circle, ring or soft; N from 1)";
+        error = "no texture named \"" + name +
+                "\" (splash<N>, art<N>, tapestry<N>, vasepaint, circle, ring or soft; N from 1)";
         return nullptr;
     }
     auto t = std::make_shared<Texture>();

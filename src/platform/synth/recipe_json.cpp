@@ -92,7 +92,7 @@ struct Fields {
     std::optional<double> dur;   // time units
     std::optional<double> step;  // time units
     double legato = 1;
-    float glide = 0;             // seconds
+    float glide = 0;  // seconds
 };
 
 struct ClipContext {
@@ -207,8 +207,8 @@ public:
     }
 
 private:
-    void ReadEntry(const json& entry, const std::string& ptr, const Fields& defaults, float pitchScale,
-                   double& cursor, float& previousFrequency, std::vector<SynthNote>& out) {
+    void ReadEntry(const json& entry, const std::string& ptr, const Fields& defaults, float pitchScale, double& cursor,
+                   float& previousFrequency, std::vector<SynthNote>& out) {
         Fields f = defaults;
         std::optional<double> at;
         bool isRest = false;
@@ -352,14 +352,17 @@ SynthRecipe SilentRecipe(const std::string& name) {
 
 }  // namespace
 
-std::string RecipeError::Text() const { return file + ": " + (pointer.empty() ? "(document)" : pointer) + ": " + message; }
+std::string RecipeError::Text() const {
+    return file + ": " + (pointer.empty() ? "(document)" : pointer) + ": " + message;
+}
 
 RecipeSet ParseRecipes(std::string_view jsonText, std::string_view fileName) {
     RecipeSet set;
     json doc;
     JsonTextError fault;
     if (!ParseJsonText(jsonText, doc, fault)) {
-        Report(set, fileName, fault.pointer == "/" ? "" : fault.pointer, "not valid JSON (byte " + std::to_string(fault.byte) + "): " + fault.message);
+        Report(set, fileName, fault.pointer == "/" ? "" : fault.pointer,
+               "not valid JSON (byte " + std::to_string(fault.byte) + "): " + fault.message);
         set.recipes.push_back(SilentRecipe(Stem(fileName)));
         return set;
     }

@@ -24,26 +24,26 @@ struct Envelope {
 };
 
 struct SynthNote {
-    float start = 0;           // seconds from the start of the clip
-    float duration = 0.2f;     // gate in seconds: attack, decay, sustain; the release follows it
+    float start = 0;        // seconds from the start of the clip
+    float duration = 0.2f;  // gate in seconds: attack, decay, sustain; the release follows it
     Waveform waveform = Waveform::Sine;
     // Hz. For noise: 0 is white noise, above 0 a smoothed random value held at that rate.
     float frequency = 440;
-    float frequencyEnd = 0;    // Hz the pitch sweeps to (exponentially); 0 = no sweep
-    float sweepTime = 0;       // seconds the sweep takes; 0 = the whole note including release
-    float glideFrom = 0;       // Hz the pitch slides in from over glideTime; 0 = none
-    float glideTime = 0;       // seconds
-    float duty = 0.5f;         // square wave: share of the period spent high, 0.05..0.95
+    float frequencyEnd = 0;  // Hz the pitch sweeps to (exponentially); 0 = no sweep
+    float sweepTime = 0;     // seconds the sweep takes; 0 = the whole note including release
+    float glideFrom = 0;     // Hz the pitch slides in from over glideTime; 0 = none
+    float glideTime = 0;     // seconds
+    float duty = 0.5f;       // square wave: share of the period spent high, 0.05..0.95
     Envelope envelope;
-    float lowpass = 0;         // Hz cutoff of a one-pole low pass; 0 = off
-    float lowpassEnd = 0;      // Hz the cutoff sweeps to over the note; 0 = constant
-    float highpass = 0;        // Hz cutoff of a one-pole high pass; 0 = off
-    float vibratoRate = 0;     // Hz
-    float vibratoDepth = 0;    // semitones (peak)
-    float tremoloRate = 0;     // Hz
-    float tremoloDepth = 0;    // 0..1 share of the amplitude that wobbles
-    float gain = 0.5f;         // peak amplitude of the note
-    uint32_t seed = 1;         // noise sequence
+    float lowpass = 0;       // Hz cutoff of a one-pole low pass; 0 = off
+    float lowpassEnd = 0;    // Hz the cutoff sweeps to over the note; 0 = constant
+    float highpass = 0;      // Hz cutoff of a one-pole high pass; 0 = off
+    float vibratoRate = 0;   // Hz
+    float vibratoDepth = 0;  // semitones (peak)
+    float tremoloRate = 0;   // Hz
+    float tremoloDepth = 0;  // 0..1 share of the amplitude that wobbles
+    float gain = 0.5f;       // peak amplitude of the note
+    uint32_t seed = 1;       // noise sequence
     // In a loop: the note sounds for the whole loop at full level (start, duration and envelope
     // are ignored) and is cross-faded onto itself at the seam, for hiss and engine drones that
     // must never dip. Outside a loop it plays as an ordinary note.
@@ -54,8 +54,8 @@ struct SynthRecipe {
     std::string name;
     // A loop is rendered seamless: whatever rings past `length` is folded back onto the start.
     bool loop = false;
-    float length = 0;          // seconds; 0 = until the last note's release ends (loops need it)
-    float gain = 1;            // applied to the mix; a mix that would clip is scaled down
+    float length = 0;  // seconds; 0 = until the last note's release ends (loops need it)
+    float gain = 1;    // applied to the mix; a mix that would clip is scaled down
     std::vector<SynthNote> notes;
 };
 

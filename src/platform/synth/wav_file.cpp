@@ -93,7 +93,8 @@ bool ReadWavFile(const std::string& path, WavData& out, std::string* error) {
             if (size == 0 || size == 0xFFFFFFFFu) len = available;
             const uint8_t* d = b.data() + body;
             const int bytes = bits / 8;
-            if (!((format == 1 && (bits == 8 || bits == 16 || bits == 24 || bits == 32)) || (format == 3 && bits == 32))) {
+            if (!((format == 1 && (bits == 8 || bits == 16 || bits == 24 || bits == 32)) ||
+                  (format == 3 && bits == 32))) {
                 return Fail(error, path + ": unsupported sample format " + std::to_string(format) + "/" +
                                        std::to_string(bits) + " bit");
             }
@@ -111,7 +112,8 @@ bool ReadWavFile(const std::string& path, WavData& out, std::string* error) {
                 } else if (bits == 16) {
                     v = static_cast<int16_t>(Get16(p)) / 32768.0f;
                 } else if (bits == 24) {
-                    int32_t s = static_cast<int32_t>((p[0] << 8) | (p[1] << 16) | (static_cast<uint32_t>(p[2]) << 24)) >> 8;
+                    int32_t s =
+                        static_cast<int32_t>((p[0] << 8) | (p[1] << 16) | (static_cast<uint32_t>(p[2]) << 24)) >> 8;
                     v = s / 8388608.0f;
                 } else {
                     v = static_cast<float>(static_cast<int32_t>(Get32(p)) / 2147483648.0);

@@ -66,8 +66,7 @@ void Confetti::Place(Piece& p, float t, bool show) {
     } else {
         float top = p.start.y + p.velocity.y * apex * 0.5f;
         float after = t - apex;
-        pos = {p.start.x + p.velocity.x * apex + p.sway * std::sin(after * 3.1f + p.phase),
-               top - fallSpeed * after};
+        pos = {p.start.x + p.velocity.x * apex + p.sway * std::sin(after * 3.1f + p.phase), top - fallSpeed * after};
     }
     // Pieces are anchored at the middle of this element, whose pivot is its middle too, so the
     // anchored position is the local position: set it straight, without a layout pass per piece.

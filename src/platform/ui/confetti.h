@@ -15,11 +15,11 @@ namespace engine {
 
 class Confetti : public Component {
 public:
-    float duration = 3.2f;       // seconds from the burst until the last piece is gone
-    float delay = 0.15f;         // seconds after the element is shown
-    float launchSpeed = 2200;    // canvas units per second, the fastest straight up
-    float gravity = 2600;        // canvas units per second squared
-    float fallSpeed = 420;       // the flutter's steady fall, canvas units per second
+    float duration = 3.2f;     // seconds from the burst until the last piece is gone
+    float delay = 0.15f;       // seconds after the element is shown
+    float launchSpeed = 2200;  // canvas units per second, the fastest straight up
+    float gravity = 2600;      // canvas units per second squared
+    float fallSpeed = 420;     // the flutter's steady fall, canvas units per second
     int seed = 1;
 
     void Play();

@@ -57,9 +57,9 @@ EventSystem* EventSystem::Current(World& world) {
 void EventSystem::Awake() {
     EventSystem* first = Current(world());
     if (first && first != this)
-        log::WarningOnce("ui-eventsystem:" + gameObject().Path(),
-                         "A second EventSystem (" + gameObject().Path() + ") is ignored; " + first->gameObject().Path() +
-                             " handles the UI");
+        log::WarningOnce("ui-eventsystem:" + gameObject().Path(), "A second EventSystem (" + gameObject().Path() +
+                                                                      ") is ignored; " + first->gameObject().Path() +
+                                                                      " handles the UI");
 }
 
 bool EventSystem::IsActiveSystem() const { return isActiveAndEnabled() && Current(world()) == this; }
@@ -182,7 +182,7 @@ bool EventSystem::HandlePointer(const PointerEvent& e) {
     s.overUi = hit != nullptr;
     switch (e.phase) {
         case PointerPhase::Down: {
-            focusVisible_ = false;  // pointing again: the key focus is not shown
+            focusVisible_ = false;                        // pointing again: the key focus is not shown
             if (s.pressed) Release(e.id, s, hit, false);  // a second press without a release
             UpdateHover(e.id, s, hit);
             if (!hit) {

@@ -14,13 +14,13 @@ class GameObject;
 
 struct PointerEventData {
     std::int64_t pointerId = 0;
-    Vec2 position;       // screen pixels, top-left origin
-    Vec2 pressPosition;  // where the press began
-    Vec2 delta;          // movement since the previous event of this pointer
-    double pressTime = 0;    // unscaled seconds when the press began
-    float heldSeconds = 0;   // unscaled seconds since the press began
-    GameObject* hit = nullptr;         // the element under the pointer (may be null)
-    GameObject* pressHit = nullptr;    // the element the press began on
+    Vec2 position;                   // screen pixels, top-left origin
+    Vec2 pressPosition;              // where the press began
+    Vec2 delta;                      // movement since the previous event of this pointer
+    double pressTime = 0;            // unscaled seconds when the press began
+    float heldSeconds = 0;           // unscaled seconds since the press began
+    GameObject* hit = nullptr;       // the element under the pointer (may be null)
+    GameObject* pressHit = nullptr;  // the element the press began on
     bool dragging = false;
 };
 

@@ -35,7 +35,7 @@ float Polygon(Vec2 p, const std::vector<Vec2>& v) {
         Vec2 e = v[j] - v[i], w = p - v[i];
         Vec2 b = w - e * std::clamp(Dot2(w, e) / std::max(Dot2(e, e), 1e-6f), 0.f, 1.f);
         d = std::min(d, Dot2(b, b));
-        bool c1 = p.y >= v[i].y, c2 = p.y < v[j].y, c3 = e.x * w.y > e.y * w.x;
+        bool c1 = p.y >= v[i].y, c2 = p.y<v[j].y, c3 = e.x * w.y> e.y * w.x;
         if ((c1 && c2 && c3) || (!c1 && !c2 && !c3)) s = -s;
     }
     return s * std::sqrt(d);
@@ -133,15 +133,26 @@ using Maker = std::function<std::shared_ptr<Sprite>(const std::string&, float sc
 const std::map<std::string, Maker>& Makers() {
     static const std::map<std::string, Maker> makers = {
         {"white", White},
-        {"circle", [](const std::string& n, float k) { return PaintLayers(n, 128, 128, k, {{[](Vec2 p) { return Circle(p, {64, 64}, 63); }}}); }},
-        {"ring", [](const std::string& n, float k) { return PaintLayers(n, 128, 128, k, {{[](Vec2 p) { return RingShape(p, {64, 64}, 57, 12); }}}); }},
+        {"circle",
+         [](const std::string& n, float k) {
+             return PaintLayers(n, 128, 128, k, {{[](Vec2 p) { return Circle(p, {64, 64}, 63); }}});
+         }},
+        {"ring",
+         [](const std::string& n, float k) {
+             return PaintLayers(n, 128, 128, k, {{[](Vec2 p) { return RingShape(p, {64, 64}, 57, 12); }}});
+         }},
         {"rounded",
          [](const std::string& n, float k) {
-             return PaintLayers(n, 64, 64, k, {{[](Vec2 p) { return Box(p, {32, 32}, {31.5f, 31.5f}, 20); }}}, {24, 24, 24, 24});
+             return PaintLayers(n, 64, 64, k, {{[](Vec2 p) {
+                                    return Box(p, {32, 32}, {31.5f, 31.5f}, 20);
+                                }}},
+                                {24, 24, 24, 24});
          }},
         {"rounded_outline",
          [](const std::string& n, float k) {
-             return PaintLayers(n, 64, 64, k, {{[](Vec2 p) { return std::fabs(Box(p, {32, 32}, {29.5f, 29.5f}, 18)) - 2; }}},
+             return PaintLayers(n, 64, 64, k, {{[](Vec2 p) {
+                                    return std::fabs(Box(p, {32, 32}, {29.5f, 29.5f}, 18)) - 2;
+                                }}},
                                 {24, 24, 24, 24});
          }},
         {"star",
@@ -163,24 +174,43 @@ const std::map<std::string, Maker>& Makers() {
          [](const std::string& n, float k) {
              auto pts = StarPoints({64, 66}, 26, 12, 5);
              return PaintLayers(n, 128, 128, k,
-                                {{[](Vec2 p) { return Circle(p, {64, 64}, 62); }, {0.78f, 0.52f, 0.08f, 1}},
-                                 {[](Vec2 p) { return Circle(p, {64, 61}, 52); }, {1.0f, 0.80f, 0.20f, 1}},
-                                 {[](Vec2 p) { return RingShape(p, {64, 61}, 44, 3); }, {0.86f, 0.60f, 0.12f, 1}},
+                                {{[](Vec2 p) {
+                                      return Circle(p, {64, 64}, 62);
+                                  },
+                                  {0.78f, 0.52f, 0.08f, 1}},
+                                 {[](Vec2 p) {
+                                      return Circle(p, {64, 61}, 52);
+                                  },
+                                  {1.0f, 0.80f, 0.20f, 1}},
+                                 {[](Vec2 p) {
+                                      return RingShape(p, {64, 61}, 44, 3);
+                                  },
+                                  {0.86f, 0.60f, 0.12f, 1}},
                                  {[pts](Vec2 p) { return Polygon(p, pts) - 1; }, {1.0f, 0.92f, 0.50f, 1}},
-                                 {[](Vec2 p) { return Arc(p, {64, 61}, 38, 5, 200, 250); }, {1, 1, 1, 0.55f}}});
+                                 {[](Vec2 p) {
+                                      return Arc(p, {64, 61}, 38, 5, 200, 250);
+                                  },
+                                  {1, 1, 1, 0.55f}}});
          }},
         {"heart",
          [](const std::string& n, float k) {
              std::vector<Vec2> tip{{16, 56}, {112, 56}, {64, 112}};
-             return PaintLayers(n, 128, 128, k, {{[tip](Vec2 p) {
-                                    return std::min({Circle(p, {41, 44}, 27), Circle(p, {87, 44}, 27), Polygon(p, tip) - 2});
-                                }}});
+             return PaintLayers(
+                 n, 128, 128, k, {{[tip](Vec2 p) {
+                     return std::min({Circle(p, {41, 44}, 27), Circle(p, {87, 44}, 27), Polygon(p, tip) - 2});
+                 }}});
          }},
         {"joystick_base",
          [](const std::string& n, float k) {
              return PaintLayers(n, 256, 256, k,
-                                {{[](Vec2 p) { return Circle(p, {128, 128}, 124); }, {1, 1, 1, 0.28f}},
-                                 {[](Vec2 p) { return RingShape(p, {128, 128}, 121, 6); }, {1, 1, 1, 0.8f}}});
+                                {{[](Vec2 p) {
+                                      return Circle(p, {128, 128}, 124);
+                                  },
+                                  {1, 1, 1, 0.28f}},
+                                 {[](Vec2 p) {
+                                      return RingShape(p, {128, 128}, 121, 6);
+                                  },
+                                  {1, 1, 1, 0.8f}}});
          }},
         {"joystick_knob",
          [](const std::string& n, float k) {
@@ -193,27 +223,30 @@ const std::map<std::string, Maker>& Makers() {
         {"silhouette",
          [](const std::string& n, float k) {
              // A trophy: the item picture of the unlock display is tinted black over white.
-             return PaintLayers(n, 128, 192, k, {{[](Vec2 p) {
-                                    float cup = Box(p, {64, 58}, {40, 40}, 16);
-                                    float rim = Box(p, {64, 22}, {46, 6}, 4);
-                                    float handles = std::min(RingShape(p, {22, 56}, 16, 7), RingShape(p, {106, 56}, 16, 7));
-                                    float stem = Box(p, {64, 114}, {9, 20}, 2);
-                                    float base = Box(p, {64, 146}, {34, 10}, 5);
-                                    float plinth = Box(p, {64, 172}, {48, 12}, 4);
-                                    return std::min({cup, rim, handles, stem, base, plinth});
-                                }}});
+             return PaintLayers(
+                 n, 128, 192, k, {{[](Vec2 p) {
+                     float cup = Box(p, {64, 58}, {40, 40}, 16);
+                     float rim = Box(p, {64, 22}, {46, 6}, 4);
+                     float handles = std::min(RingShape(p, {22, 56}, 16, 7), RingShape(p, {106, 56}, 16, 7));
+                     float stem = Box(p, {64, 114}, {9, 20}, 2);
+                     float base = Box(p, {64, 146}, {34, 10}, 5);
+                     float plinth = Box(p, {64, 172}, {48, 12}, 4);
+                     return std::min({cup, rim, handles, stem, base, plinth});
+                 }}});
          }},
         {"check",
          [](const std::string& n, float k) {
-             return PaintLayers(n, 128, 128, k, {{[](Vec2 p) {
-                                    return std::min(Segment(p, {28, 66}, {54, 92}, 10), Segment(p, {54, 92}, {100, 38}, 10));
-                                }}});
+             return PaintLayers(
+                 n, 128, 128, k, {{[](Vec2 p) {
+                     return std::min(Segment(p, {28, 66}, {54, 92}, 10), Segment(p, {54, 92}, {100, 38}, 10));
+                 }}});
          }},
         {"cross",
          [](const std::string& n, float k) {
-             return PaintLayers(n, 128, 128, k, {{[](Vec2 p) {
-                                    return std::min(Segment(p, {34, 34}, {94, 94}, 10), Segment(p, {94, 34}, {34, 94}, 10));
-                                }}});
+             return PaintLayers(
+                 n, 128, 128, k, {{[](Vec2 p) {
+                     return std::min(Segment(p, {34, 34}, {94, 94}, 10), Segment(p, {94, 34}, {34, 94}, 10));
+                 }}});
          }},
         {"play",
          [](const std::string& n, float k) {
@@ -277,9 +310,17 @@ const std::map<std::string, Maker>& Makers() {
         {"tap",
          [](const std::string& n, float k) {
              return PaintLayers(n, 128, 128, k,
-                                {{[](Vec2 p) { return Circle(p, {64, 64}, 16); }},
-                                 {[](Vec2 p) { return RingShape(p, {64, 64}, 34, 6); }, {1, 1, 1, 0.7f}},
-                                 {[](Vec2 p) { return RingShape(p, {64, 64}, 52, 5); }, {1, 1, 1, 0.4f}}});
+                                {{[](Vec2 p) {
+                                     return Circle(p, {64, 64}, 16);
+                                 }},
+                                 {[](Vec2 p) {
+                                      return RingShape(p, {64, 64}, 34, 6);
+                                  },
+                                  {1, 1, 1, 0.7f}},
+                                 {[](Vec2 p) {
+                                      return RingShape(p, {64, 64}, 52, 5);
+                                  },
+                                  {1, 1, 1, 0.4f}}});
          }},
     };
     return makers;

@@ -10,12 +10,8 @@
 namespace engine {
 namespace {
 
-int Axis(SliderDirection d) {
-    return (d == SliderDirection::BottomToTop || d == SliderDirection::TopToBottom) ? 1 : 0;
-}
-bool Reversed(SliderDirection d) {
-    return d == SliderDirection::RightToLeft || d == SliderDirection::TopToBottom;
-}
+int Axis(SliderDirection d) { return (d == SliderDirection::BottomToTop || d == SliderDirection::TopToBottom) ? 1 : 0; }
+bool Reversed(SliderDirection d) { return d == SliderDirection::RightToLeft || d == SliderDirection::TopToBottom; }
 float& At(Vec2& v, int axis) { return axis == 0 ? v.x : v.y; }
 
 }  // namespace

@@ -35,10 +35,12 @@ constexpr int kMaxSpriteSide = 4096;
 bool ValidName(const std::string& name) {
     if (name.empty() || name.size() > 128) return false;
     // A name, not a path: keeps lookups inside content/sprites/.
-    return std::all_of(name.begin(), name.end(), [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
-               c == '.';
-    }) && name.find("..") == std::string::npos;
+    return std::all_of(name.begin(), name.end(),
+                       [](char c) {
+                           return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                                  c == '_' || c == '-' || c == '.';
+                       }) &&
+           name.find("..") == std::string::npos;
 }
 
 std::string KnownNames() {
@@ -60,7 +62,8 @@ std::shared_ptr<Sprite> LoadPngSprite(const std::string& name, const std::string
     }
     unsigned char* px = stbi_load(path.c_str(), &w, &h, &comp, 4);
     if (!px) {
-        error = "sprite \"" + name + "\": " + path + ": " + (stbi_failure_reason() ? stbi_failure_reason() : "decode failed");
+        error = "sprite \"" + name + "\": " + path + ": " +
+                (stbi_failure_reason() ? stbi_failure_reason() : "decode failed");
         return nullptr;
     }
     auto tex = std::make_shared<Texture>();

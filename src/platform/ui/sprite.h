@@ -50,8 +50,7 @@ public:
     void GetUv(float& u0, float& v0, float& u1, float& v1) const;
 
     // A sprite over a whole texture (or a part of it).
-    static std::shared_ptr<Sprite> Create(std::string name, std::shared_ptr<Texture> texture,
-                                          SpriteBorder border = {});
+    static std::shared_ptr<Sprite> Create(std::string name, std::shared_ptr<Texture> texture, SpriteBorder border = {});
     static std::shared_ptr<Sprite> Create(std::string name, std::shared_ptr<Texture> texture, PixelRect rect,
                                           SpriteBorder border = {});
 };

@@ -130,7 +130,8 @@ std::vector<UiLayoutProblem> AuditUiLayout(World& world, float screenWidth, floa
         }
         const ScreenRect& r = it.label ? it.text : it.rect;
         if (r.x < -tol || r.y < -tol || r.x + r.width > W + tol || r.y + r.height > H + tol)
-            out.push_back({UiProblemKind::OffScreen, path(it.object), "", it.rect, {}, it.label ? it.text : ScreenRect{}});
+            out.push_back(
+                {UiProblemKind::OffScreen, path(it.object), "", it.rect, {}, it.label ? it.text : ScreenRect{}});
     }
     for (size_t i = 0; i < items.size(); ++i)
         for (size_t j = i + 1; j < items.size(); ++j) {
@@ -139,7 +140,8 @@ std::vector<UiLayoutProblem> AuditUiLayout(World& world, float screenWidth, floa
             if (Declared(a.object, options.decoration) || Declared(b.object, options.decoration)) continue;
             float ox = OverlapOn(a.rect.x, a.rect.x + a.rect.width, b.rect.x, b.rect.x + b.rect.width);
             float oy = OverlapOn(a.rect.y, a.rect.y + a.rect.height, b.rect.y, b.rect.y + b.rect.height);
-            if (ox > tol && oy > tol) out.push_back({UiProblemKind::Overlap, path(a.object), path(b.object), a.rect, b.rect, {}});
+            if (ox > tol && oy > tol)
+                out.push_back({UiProblemKind::Overlap, path(a.object), path(b.object), a.rect, b.rect, {}});
         }
     return out;
 }

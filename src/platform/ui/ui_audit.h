@@ -29,7 +29,7 @@ enum class UiProblemKind { TextOverflow, Overlap, OffScreen };
 
 struct UiLayoutProblem {
     UiProblemKind kind = UiProblemKind::Overlap;
-    std::string object, other;  // paths; `other` only for overlaps
+    std::string object, other;   // paths; `other` only for overlaps
     ScreenRect rect, otherRect;  // the label's rectangle (or a control's), pixels
     ScreenRect text;             // the measured text, for text problems
     std::string Describe() const;

@@ -107,8 +107,9 @@ bool FieldCodec<UiCall>::Read(const Json& j, UiCall& out, LoadContext& ctx) {
     ctx.deferred.push_back([slot, where](LoadContext&) {
         GameObject* go = slot->target.Get();
         if (go && !go->isPrototype() && !HasOperation(*go, slot->component, slot->operation))
-            log::WarningOnce("ui-call-check:" + where + ":" + slot->operation,
-                             where + ": no component of " + go->Path() + " has the operation \"" + slot->operation + "\"");
+            log::WarningOnce(
+                "ui-call-check:" + where + ":" + slot->operation,
+                where + ": no component of " + go->Path() + " has the operation \"" + slot->operation + "\"");
     });
     return ok;
 }
@@ -124,8 +125,9 @@ int UiEvent::Invoke(Component& source, const char* eventName, const Value& event
         const Value& arg = c.hasArgument ? c.argument : eventValue;
         GameObject* go = c.target.Get();
         if (!go) {
-            log::WarningOnce("ui-call-target:" + sourcePath + ":" + eventName + ":" + c.operation,
-                             sourcePath + ": " + eventName + " calls \"" + c.operation + "\" on an object that is gone");
+            log::WarningOnce(
+                "ui-call-target:" + sourcePath + ":" + eventName + ":" + c.operation,
+                sourcePath + ": " + eventName + " calls \"" + c.operation + "\" on an object that is gone");
             continue;
         }
         int got = 0;
@@ -134,7 +136,8 @@ int UiEvent::Invoke(Component& source, const char* eventName, const Value& event
         } else {
             std::vector<Ref<Component>> targets;
             for (auto& comp : go->components())
-                if (!comp->IsDestroyPending() && ComponentMatchesName(*comp, c.component)) targets.emplace_back(comp.get());
+                if (!comp->IsDestroyPending() && ComponentMatchesName(*comp, c.component))
+                    targets.emplace_back(comp.get());
             for (auto& r : targets)
                 if (Component* comp = r.Get())
                     if (Registry::Get().Call(*comp, c.operation, arg)) ++got;

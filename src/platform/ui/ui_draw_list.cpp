@@ -64,7 +64,8 @@ UiFill ToFill(FillMethod m) {
         case FillMethod::Vertical: return UiFill::Vertical;
         case FillMethod::Radial90: return UiFill::Radial90;
         case FillMethod::Radial180: return UiFill::Radial180;
-        case FillMethod::Radial360: default: return UiFill::Radial360;
+        case FillMethod::Radial360:
+        default: return UiFill::Radial360;
     }
 }
 
@@ -269,8 +270,7 @@ void AddFocusRim(World& world, UiSystem& ui, const std::vector<UiElement>& eleme
         sp.GetUv(uv.u0, uv.v0, uv.u1, uv.v1);
         if (img->type == ImageType::Sliced && !sp.border.IsZero() && sp.texture->width > 0 && sp.texture->height > 0)
             b.EmitSliced(*img, sp, ppu, frame, r, uv, gold);
-        else
-            b.Quad(frame, sel, r, sp.texture, uv, gold);
+        else b.Quad(frame, sel, r, sp.texture, uv, gold);
     } else {
         b.Quad(frame, sel, r, nullptr, {}, gold);
     }

@@ -53,19 +53,19 @@ struct UiQuad {
 };
 
 struct UiTextRun {
-    std::string text;         // lines broken by '\n'; password fields already masked
-    ScreenRect rect;          // the element's rectangle on screen
-    Vec2 position;            // top-left of the text block, pixels
-    Vec2 anchorPoint;         // the point of `rect` that `anchor` names
+    std::string text;  // lines broken by '\n'; password fields already masked
+    ScreenRect rect;   // the element's rectangle on screen
+    Vec2 position;     // top-left of the text block, pixels
+    Vec2 anchorPoint;  // the point of `rect` that `anchor` names
     TextAnchor anchor = TextAnchor::UpperLeft;
-    float pixelSize = 32;     // em size on screen
-    float rotation = 0;       // degrees clockwise about rect's centre
+    float pixelSize = 32;  // em size on screen
+    float rotation = 0;    // degrees clockwise about rect's centre
     Color color = Color::White();
     bool bold = false;
     Color shadowColor = Color::Clear();
-    Vec2 shadowOffset;        // pixels, y down
-    float outline = 0;        // pixels
-    TextLayout layout;        // glyph quads relative to `position` (empty without a font)
+    Vec2 shadowOffset;  // pixels, y down
+    float outline = 0;  // pixels
+    TextLayout layout;  // glyph quads relative to `position` (empty without a font)
     const GameObject* source = nullptr;
 };
 

@@ -40,9 +40,8 @@ void RegisterUiTypes() {
         .Field("anchoredPosition", &RectTransform::contentAnchoredPosition_)
         .Field("offsetMin", &RectTransform::contentOffsetMin_)
         .Field("offsetMax", &RectTransform::contentOffsetMax_)
-        .Op("SetAnchoredPosition",
-            std::function<void(RectTransform&, const Value&)>(
-                [vec2](RectTransform& t, const Value& v) { t.SetAnchoredPosition(vec2(v)); }))
+        .Op("SetAnchoredPosition", std::function<void(RectTransform&, const Value&)>(
+                                       [vec2](RectTransform& t, const Value& v) { t.SetAnchoredPosition(vec2(v)); }))
         .Op("SetSize", std::function<void(RectTransform&, const Value&)>(
                            [vec2](RectTransform& t, const Value& v) { t.SetSize(vec2(v)); }));
 
@@ -77,8 +76,8 @@ void RegisterUiTypes() {
         .Field("preserveAspect", &Image::preserveAspect)
         .Field("pixelsPerUnitMultiplier", &Image::pixelsPerUnitMultiplier)
         .Op("SetNativeSize", &Image::SetNativeSize)
-        .Op("SetFillAmount", std::function<void(Image&, const Value&)>(
-                                 [](Image& i, const Value& v) { i.fillAmount = Clamp01(v.f); }));
+        .Op("SetFillAmount",
+            std::function<void(Image&, const Value&)>([](Image& i, const Value& v) { i.fillAmount = Clamp01(v.f); }));
     r.Type<Text>("Text")
         .Base<Graphic>()
         .Field("text", &Text::text)

@@ -82,8 +82,9 @@ void UiSystem::AddCanvas(Canvas* c) {
 }
 
 void UiSystem::RemoveCanvas(Canvas* c) {
-    canvases_.erase(std::remove_if(canvases_.begin(), canvases_.end(), [c](const Ref<Canvas>& r) { return r.Get() == c; }),
-                    canvases_.end());
+    canvases_.erase(
+        std::remove_if(canvases_.begin(), canvases_.end(), [c](const Ref<Canvas>& r) { return r.Get() == c; }),
+        canvases_.end());
 }
 
 UiSystem& GetUiSystem(World& world) { return world.Service<UiSystem>(); }

@@ -7,8 +7,7 @@ namespace engine {
 bool FramesDrivenByHost() { return false; }
 
 int RunFrameLoop(std::function<bool()> frame, std::function<int()> finished) {
-    while (frame()) {
-    }
+    while (frame()) {}
     return finished ? finished() : 0;
 }
 

@@ -21,8 +21,7 @@ constexpr double kQuietCarryShare = 0.1;
 constexpr double kCarryHandOut = 0.25;
 }  // namespace
 
-FramePacer::FramePacer(bool vsync, int refreshHz)
-    : vsync_(vsync), period_(refreshHz > 0 ? 1.0 / refreshHz : 0) {}
+FramePacer::FramePacer(bool vsync, int refreshHz) : vsync_(vsync), period_(refreshHz > 0 ? 1.0 / refreshHz : 0) {}
 
 double FramePacer::FrameTime(double measured) {
     if (!(measured >= 0) || !std::isfinite(measured)) measured = 0;

@@ -14,7 +14,9 @@ std::string g_reportText, g_stateText;
 EM_JS(char*, havoc_page_query, (), {
     var out = [];
     try {
-        new URLSearchParams(location.search).forEach(function(value, key) { out.push(key + String.fromCharCode(1) + value); });
+        new URLSearchParams(location.search).forEach(function(value, key) {
+            out.push(key + String.fromCharCode(1) + value);
+        });
     } catch (e) {
         console.warn("[warning] The page address could not be read: " + e);
     }

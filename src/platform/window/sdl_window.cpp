@@ -61,7 +61,7 @@ void KeepGlDriverLoaded() {
 // WebGL names itself "WebKit WebGL"; the driver behind it comes from the debug-info extension
 // where the browser offers it (Chromium does: "ANGLE (Google, Vulkan ... SwiftShader ...)").
 EM_JS(char*, havoc_webgl_renderer, (), {
-    var gl = (typeof GLctx !== "undefined") ? GLctx : null;
+    var gl = (typeof GLctx != = "undefined") ? GLctx : null;
     var name = "";
     if (gl) {
         var ext = gl.getExtension("WEBGL_debug_renderer_info");
@@ -188,8 +188,8 @@ public:
         SDL_DisplayMode mode{};
         if (SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0) gl_.refreshHz = mode.refresh_rate;
         fullscreen_ = def.fullscreen;
-        log::Info("Window " + std::to_string(def.width) + "x" + std::to_string(def.height) + " (" + driver + "), OpenGL " +
-                  gl_.version + " on " + gl_.renderer + ", MSAA " + std::to_string(ms) + ", depth " +
+        log::Info("Window " + std::to_string(def.width) + "x" + std::to_string(def.height) + " (" + driver +
+                  "), OpenGL " + gl_.version + " on " + gl_.renderer + ", MSAA " + std::to_string(ms) + ", depth " +
                   std::to_string(gl_.depthBits) + ", vsync " + (gl_.vsync ? "on" : "off") +
                   (gl_.refreshHz > 0 ? " at " + std::to_string(gl_.refreshHz) + " Hz" : ""));
         return true;
@@ -259,8 +259,8 @@ private:
             return;
         }
         SDL_Surface* surface =
-            SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(icon.rgba.data()), icon.width, icon.height,
-                                               32, icon.width * 4, SDL_PIXELFORMAT_RGBA32);
+            SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(icon.rgba.data()), icon.width, icon.height, 32,
+                                               icon.width * 4, SDL_PIXELFORMAT_RGBA32);
         if (!surface) {
             log::Warning(std::string("The window icon could not be set: ") + SDL_GetError());
             return;
@@ -275,8 +275,7 @@ private:
 
     static std::string NeededText(const WindowDef& def) {
         if (kBrowser) return "WebGL 2 (OpenGL ES 3.0) is needed";
-        return "OpenGL " + std::to_string(def.glMajor) + "." + std::to_string(def.glMinor) +
-               " core profile is needed";
+        return "OpenGL " + std::to_string(def.glMajor) + "." + std::to_string(def.glMinor) + " core profile is needed";
     }
 
     static void SetAttributes(const WindowDef& def, int samples, bool depth = true) {
@@ -343,9 +342,7 @@ private:
     void Translate(const SDL_Event& e) {
         WindowEvent out;
         switch (e.type) {
-            case SDL_QUIT:
-                out.type = WindowEventType::Quit;
-                break;
+            case SDL_QUIT: out.type = WindowEventType::Quit; break;
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEBUTTONUP:
                 if (e.button.which == SDL_TOUCH_MOUSEID) return;
@@ -364,7 +361,7 @@ private:
             case SDL_FINGERUP: {
                 int id = fingers_.Of(e.tfinger.touchId, e.tfinger.fingerId, e.type == SDL_FINGERDOWN);
                 if (id < 0) return;  // a finger that is not down: its press was lost or it lifted already
-                out.type = e.type == SDL_FINGERDOWN   ? WindowEventType::PointerDown
+                out.type = e.type == SDL_FINGERDOWN ? WindowEventType::PointerDown
                            : e.type == SDL_FINGERUP ? WindowEventType::PointerUp
                                                     : WindowEventType::PointerMove;
                 PixelSize d = Drawable();
@@ -428,8 +425,14 @@ private:
             }
             case SDL_WINDOWEVENT:
                 switch (e.window.event) {
-                    case SDL_WINDOWEVENT_FOCUS_LOST: focused_ = false; out.type = WindowEventType::FocusLost; break;
-                    case SDL_WINDOWEVENT_FOCUS_GAINED: focused_ = true; out.type = WindowEventType::FocusGained; break;
+                    case SDL_WINDOWEVENT_FOCUS_LOST:
+                        focused_ = false;
+                        out.type = WindowEventType::FocusLost;
+                        break;
+                    case SDL_WINDOWEVENT_FOCUS_GAINED:
+                        focused_ = true;
+                        out.type = WindowEventType::FocusGained;
+                        break;
                     case SDL_WINDOWEVENT_MINIMIZED:
                     case SDL_WINDOWEVENT_HIDDEN:  // a browser tab that is hidden
                         if (minimised_) return;
@@ -452,8 +455,7 @@ private:
                     default: return;
                 }
                 break;
-            default:
-                return;
+            default: return;
         }
         events_.push_back(std::move(out));
     }

@@ -87,33 +87,47 @@ const std::vector<WindowEvent>& Window::PollEvents() {
         if (e.type == WindowEventType::Quit) backend_->quitSeen = true;
     return events;
 }
-void Window::WaitEvents(int milliseconds) { if (backend_) backend_->Wait(milliseconds); }
+void Window::WaitEvents(int milliseconds) {
+    if (backend_) backend_->Wait(milliseconds);
+}
 bool Window::PostTouch(WindowEventType type, std::int64_t finger, Vec2 pixels) {
     bool pointer = type == WindowEventType::PointerDown || type == WindowEventType::PointerMove ||
                    type == WindowEventType::PointerUp;
     return backend_ && pointer && backend_->PostTouch(type, finger, pixels);
 }
 bool Window::QuitRequested() const { return backend_ && backend_->quitSeen; }
-void Window::SwapBuffers() { if (backend_) backend_->Swap(); }
+void Window::SwapBuffers() {
+    if (backend_) backend_->Swap();
+}
 PixelSize Window::DrawableSize() const { return backend_ ? backend_->Drawable() : PixelSize{}; }
 PixelSize Window::Size() const { return backend_ ? backend_->WindowSize() : PixelSize{}; }
 float Window::PixelScale() const {
     PixelSize w = Size(), d = DrawableSize();
     return w.width > 0 ? float(d.width) / float(w.width) : 1.0f;
 }
-void Window::SetFullscreen(bool on) { if (backend_) backend_->SetFullscreen(on); }
+void Window::SetFullscreen(bool on) {
+    if (backend_) backend_->SetFullscreen(on);
+}
 void Window::ToggleFullscreen() { SetFullscreen(!IsFullscreen()); }
 bool Window::IsFullscreen() const { return backend_ && backend_->Fullscreen(); }
 bool Window::IsMinimised() const { return backend_ && backend_->Minimised(); }
 bool Window::HasFocus() const { return backend_ && backend_->Focused(); }
-void Window::SetTitle(const std::string& title) { if (backend_) backend_->SetTitle(title); }
+void Window::SetTitle(const std::string& title) {
+    if (backend_) backend_->SetTitle(title);
+}
 void Window::SetNativeEventHandler(std::function<void(const void*)> handler) {
     nativeHandler_ = std::move(handler);
     if (backend_) backend_->nativeHandler = nativeHandler_;
 }
-void Window::Rumble(float low, float high, int ms) { if (backend_) backend_->Rumble(low, high, ms); }
-void Window::InjectEvent(const WindowEvent& event) { if (backend_) backend_->Inject(event); }
-void Window::SetHeadlessSize(int width, int height) { if (backend_) backend_->Resize(width, height); }
+void Window::Rumble(float low, float high, int ms) {
+    if (backend_) backend_->Rumble(low, high, ms);
+}
+void Window::InjectEvent(const WindowEvent& event) {
+    if (backend_) backend_->Inject(event);
+}
+void Window::SetHeadlessSize(int width, int height) {
+    if (backend_) backend_->Resize(width, height);
+}
 int Window::SwapCount() const { return backend_ ? backend_->Swaps() : 0; }
 int Window::RumbleCount() const { return backend_ ? backend_->Rumbles() : 0; }
 

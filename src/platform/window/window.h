@@ -28,19 +28,19 @@ struct WindowIcon {
 
 struct WindowDef {
     std::string title = "Gallery Havoc";
-    WindowIcon icon;             // none when empty; an icon whose pixel count is off is skipped
+    WindowIcon icon;  // none when empty; an icon whose pixel count is off is skipped
     // The id the desktop knows the program by (its .desktop file's name): the X11 WM_CLASS and
     // the Wayland app_id. Empty keeps SDL's choice (the executable's name). The environment's
     // SDL_VIDEO_X11_WMCLASS / SDL_VIDEO_WAYLAND_WMCLASS win over it.
     std::string appId;
-    int width = 540;             // window size in screen units (pixels on a normal-DPI screen)
+    int width = 540;  // window size in screen units (pixels on a normal-DPI screen)
     int height = 960;
     bool resizable = true;
-    bool highDpi = true;         // ask for a full-resolution drawable on high-DPI screens
-    bool hidden = false;         // not mapped on screen; rendering and ReadPixels still work
-    bool fullscreen = false;     // start in desktop fullscreen
-    bool vsync = false;          // ask the swap to wait for the display's refresh
-    int msaaSamples = 4;         // 0 = off; falls back to 0 when the display cannot do it
+    bool highDpi = true;            // ask for a full-resolution drawable on high-DPI screens
+    bool hidden = false;            // not mapped on screen; rendering and ReadPixels still work
+    bool fullscreen = false;        // start in desktop fullscreen
+    bool vsync = false;             // ask the swap to wait for the display's refresh
+    int msaaSamples = 4;            // 0 = off; falls back to 0 when the display cannot do it
     bool msaaOnSoftwareGl = false;  // software rasterisers (llvmpipe) pay ~4x per pixel for it
     // On software GL the window's framebuffer is colour only: the renderer draws the 3D scene
     // into its own target there, so a window-sized depth buffer would be memory for nothing.
@@ -60,10 +60,10 @@ struct GlInfo {
     int major = 0, minor = 0;
     std::string version, renderer, vendor;
     int msaaSamples = 0;
-    int depthBits = 0;           // of the window's framebuffer
-    bool software = false;       // llvmpipe / softpipe / swrast
-    bool vsync = false;          // the driver took the request to swap on the display's refresh
-    int refreshHz = 0;           // the display's refresh rate, 0 when unknown
+    int depthBits = 0;      // of the window's framebuffer
+    bool software = false;  // llvmpipe / softpipe / swrast
+    bool vsync = false;     // the driver took the request to swap on the display's refresh
+    int refreshHz = 0;      // the display's refresh rate, 0 when unknown
 };
 
 class WindowBackend;
@@ -80,9 +80,9 @@ public:
     void Close();
     bool IsOpen() const;
     bool IsHeadless() const;
-    bool HasGl() const;                 // a current GL context exists (real backend only)
+    bool HasGl() const;  // a current GL context exists (real backend only)
     const GlInfo& Gl() const;
-    const std::string& Error() const;   // why the last Open failed
+    const std::string& Error() const;  // why the last Open failed
 
     // Pumps the device queue: events since the last call, oldest first. F11 also toggles fullscreen.
     const std::vector<WindowEvent>& PollEvents();
@@ -95,12 +95,12 @@ public:
     // PointerDown, PointerMove or PointerUp; `finger` tells fingers apart; `pixels` is drawable
     // pixels. False when the queue refused it or the type is not a pointer type.
     bool PostTouch(WindowEventType type, std::int64_t finger, Vec2 pixels);
-    bool QuitRequested() const;         // a Quit event has been seen
+    bool QuitRequested() const;  // a Quit event has been seen
 
     void SwapBuffers();
-    PixelSize DrawableSize() const;     // pixels the renderer draws into
-    PixelSize Size() const;             // window size in screen units
-    float PixelScale() const;           // drawable pixels per screen unit (2 on a retina screen)
+    PixelSize DrawableSize() const;  // pixels the renderer draws into
+    PixelSize Size() const;          // window size in screen units
+    float PixelScale() const;        // drawable pixels per screen unit (2 on a retina screen)
 
     void SetFullscreen(bool on);
     void ToggleFullscreen();

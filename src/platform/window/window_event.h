@@ -10,14 +10,14 @@
 namespace engine {
 
 enum class WindowEventType {
-    PointerDown,       // mouse button or finger pressed
-    PointerMove,       // mouse moved (pressed or not) or finger dragged
-    PointerUp,         // mouse button or finger released
-    KeyDown,           // `key` holds the key name ("W", "Space", "Return", "Left", "F11", ...)
+    PointerDown,  // mouse button or finger pressed
+    PointerMove,  // mouse moved (pressed or not) or finger dragged
+    PointerUp,    // mouse button or finger released
+    KeyDown,      // `key` holds the key name ("W", "Space", "Return", "Left", "F11", ...)
     KeyUp,
-    TextInput,         // `text` holds UTF-8 text typed
-    GamepadAxis,       // `control` names the axis ("leftx", "lefty", ...), `value` in -1..1
-    GamepadButtonDown, // `control` names the button ("a", "b", "start", ...)
+    TextInput,          // `text` holds UTF-8 text typed
+    GamepadAxis,        // `control` names the axis ("leftx", "lefty", ...), `value` in -1..1
+    GamepadButtonDown,  // `control` names the button ("a", "b", "start", ...)
     GamepadButtonUp,
     GamepadAdded,
     GamepadRemoved,
@@ -25,7 +25,7 @@ enum class WindowEventType {
     FocusGained,
     Minimised,
     Restored,
-    Resized,           // `width`/`height` hold the new drawable size in pixels
+    Resized,  // `width`/`height` hold the new drawable size in pixels
     Quit,
 };
 
@@ -35,15 +35,15 @@ constexpr int kMouseWindowPointer = 0;
 struct WindowEvent {
     WindowEventType type = WindowEventType::Quit;
     int pointerId = kMouseWindowPointer;
-    Vec2 position;          // pixels, pointer events
-    int button = 0;         // mouse button (1 left, 2 middle, 3 right); 1 for touch
+    Vec2 position;   // pixels, pointer events
+    int button = 0;  // mouse button (1 left, 2 middle, 3 right); 1 for touch
     bool isTouch = false;
-    std::string key;        // key events
-    bool repeat = false;    // key held down and auto-repeating
-    std::string text;       // text input
-    int gamepadId = -1;     // gamepad events
-    std::string control;    // gamepad axis or button name
-    float value = 0;        // gamepad axis value, -1..1
+    std::string key;            // key events
+    bool repeat = false;        // key held down and auto-repeating
+    std::string text;           // text input
+    int gamepadId = -1;         // gamepad events
+    std::string control;        // gamepad axis or button name
+    float value = 0;            // gamepad axis value, -1..1
     int width = 0, height = 0;  // resize
 };
 
