@@ -26,14 +26,14 @@ screen="-screen 0 $((width + 64))x$((height + 64))x24"
 
 for ((i = 0; i < levels; i++)); do
     rm -rf "$scratch/d"
-    "$havoc" --headless --autoplay win --level-index "$i" --data-dir "$scratch/d" --report "$scratch/r.jsonl" >/dev/null 2>&1
+    "$havoc" --headless --autoplay win --level-index "$i" --level-number $((i + 1)) --data-dir "$scratch/d" --report "$scratch/r.jsonl" >/dev/null 2>&1
     seconds=$(sed -n 's/.*"sim_seconds":\([0-9.]*\).*/\1/p' "$scratch/r.jsonl" | head -1)
     chase=$(awk -v s="${seconds:-20}" 'BEGIN { printf "%.2f", s * 0.7 }')
     rm -rf "$scratch/d"
-    xvfb-run -a -s "$screen" "$havoc" --size "$size" --level-index "$i" --data-dir "$scratch/d" \
+    xvfb-run -a -s "$screen" "$havoc" --size "$size" --level-index "$i" --level-number $((i + 1)) --data-dir "$scratch/d" \
         --screenshot "$out/level$((i + 1))_start.png" --at 1.5 >/dev/null 2>&1
     rm -rf "$scratch/d"
-    xvfb-run -a -s "$screen" "$havoc" --size "$size" --level-index "$i" --data-dir "$scratch/d" --autoplay win \
+    xvfb-run -a -s "$screen" "$havoc" --size "$size" --level-index "$i" --level-number $((i + 1)) --data-dir "$scratch/d" --autoplay win \
         --screenshot "$out/level$((i + 1))_chase.png" --at "$chase" >/dev/null 2>&1
     echo "level $((i + 1)): start, chase at ${chase} s"
 done

@@ -51,5 +51,5 @@ for size in $sizes; do
   for screen in $screens; do shoot "$screen" "$size" --screen "$screen"; done
 done
 first=${sizes%% *}
-for ((i = 0; i < levels; i++)); do shoot "$(printf 'level-%02d' $((i + 1)))" "$first" --level-index "$i" --screen hud; done
+for ((i = 0; i < levels; i++)); do shoot "$(printf 'level-%02d' $((i + 1)))" "$first" --level-index "$i" --level-number $((i + 1)) --screen hud; done
 exit $failed
