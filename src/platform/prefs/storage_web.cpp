@@ -13,6 +13,8 @@ namespace {
 
 std::function<void(const std::string&)> g_ready;
 
+// JavaScript, kept as written:
+// clang-format off
 EM_JS(void, havoc_storage_mount, (const char* dirPtr), {
     var dir = UTF8ToString(dirPtr);
     var done = function(err) {
@@ -27,19 +29,13 @@ EM_JS(void, havoc_storage_mount, (const char* dirPtr), {
         var reconcile = IDBFS.reconcile;
         IDBFS.reconcile = function(src, dst, callback) {
             var answered = false;
-            var once = function(err) {
-                if (!answered) {
-                    answered = true;
-                    callback(err);
-                }
-            };
-            var db = src.type == = "remote" ? src.db : dst.db;
+            var once = function(err) { if (!answered) { answered = true; callback(err); } };
+            var db = src.type === "remote" ? src.db : dst.db;
             var open = db.transaction;
             db.transaction = function() {
                 db.transaction = open;
                 var tx = open.apply(db, arguments);
-                tx.addEventListener(
-                    "abort", function() { once(tx.error || new Error("IndexedDB aborted the write")); });
+                tx.addEventListener("abort", function() { once(tx.error || new Error("IndexedDB aborted the write")); });
                 return tx;
             };
             try {
@@ -52,7 +48,7 @@ EM_JS(void, havoc_storage_mount, (const char* dirPtr), {
     }
     try {
         FS.mkdirTree(dir);
-        if (typeof indexedDB == = "undefined" || !indexedDB) {
+        if (typeof indexedDB === "undefined" || !indexedDB) {
             done("this browser offers no IndexedDB");
             return;
         }
@@ -61,55 +57,50 @@ EM_JS(void, havoc_storage_mount, (const char* dirPtr), {
         done(e);
         return;
     }
-    Module.havocStorage = {dir : dir, busy : false, again : false, failed : false, disabled : false};
+    Module.havocStorage = { dir: dir, busy: false, again: false, failed: false, disabled: false };
     // A tab being hidden may be closed next: whatever is not written yet goes now.
-    document.addEventListener(
-        "visibilitychange", function() {
-            if (document.visibilityState == = "hidden") _havoc_storage_sync_again();
-        });
-    FS.syncfs(
-        true, function(err) {
-            // What IndexedDB holds could not be read: never overwrite it with this session's state.
-            if (err) Module.havocStorage.disabled = true;
-            done(err);
-        });
+    document.addEventListener("visibilitychange", function() {
+        if (document.visibilityState === "hidden") _havoc_storage_sync_again();
+    });
+    FS.syncfs(true, function(err) {
+        // What IndexedDB holds could not be read: never overwrite it with this session's state.
+        if (err) Module.havocStorage.disabled = true;
+        done(err);
+    });
 });
+// clang-format on
 
+// JavaScript, kept as written:
+// clang-format off
 EM_JS(void, havoc_storage_sync, (), {
     var s = Module.havocStorage;
     if (!s || s.disabled) return;
-    if (s.busy) {
-        s.again = true;
-        return;
-    }
+    if (s.busy) { s.again = true; return; }
     s.busy = true;
-    FS.syncfs(
-        false, function(err) {
-            s.busy = false;
-            if (err) {
-                var quota = err && (err.name == = "QuotaExceededError" || / quota / i.test(String(err.message || err)));
-                var why = quota ? "the storage the browser gives this site is full"
-                                : String(err && err.message ? err.message : err);
-                if (!s.failed && Module.havocPage)
-                    Module.havocPage.showMessage("Your progress could not be saved: " + why +
-                                                 ". The game tries again at its next save.");
-                console.error("[error] Saving to IndexedDB failed: " + why);
-                s.failed = true;
-            } else if (s.failed) {
-                s.failed = false;
-                if (Module.havocPage) Module.havocPage.showMessage("Your progress is saved again.");
-            }
-            if (s.again) {
-                s.again = false;
-                _havoc_storage_sync_again();
-            }
-        });
+    FS.syncfs(false, function(err) {
+        s.busy = false;
+        if (err) {
+            var quota = err && (err.name === "QuotaExceededError" || /quota/i.test(String(err.message || err)));
+            var why = quota ? "the storage the browser gives this site is full" : String(err && err.message ? err.message : err);
+            if (!s.failed && Module.havocPage) Module.havocPage.showMessage("Your progress could not be saved: " + why + ". The game tries again at its next save.");
+            console.error("[error] Saving to IndexedDB failed: " + why);
+            s.failed = true;
+        } else if (s.failed) {
+            s.failed = false;
+            if (Module.havocPage) Module.havocPage.showMessage("Your progress is saved again.");
+        }
+        if (s.again) { s.again = false; _havoc_storage_sync_again(); }
+    });
 });
+// clang-format on
 
+// JavaScript, kept as written:
+// clang-format off
 EM_JS(int, havoc_storage_pending, (), {
     var s = Module.havocStorage;
     return s && (s.busy || s.again) ? 1 : 0;
 });
+// clang-format on
 
 }  // namespace
 

@@ -11,27 +11,34 @@ namespace {
 std::function<std::string()> g_report, g_state;
 std::string g_reportText, g_stateText;
 
+// JavaScript, kept as written:
+// clang-format off
 EM_JS(char*, havoc_page_query, (), {
     var out = [];
     try {
-        new URLSearchParams(location.search).forEach(function(value, key) {
-            out.push(key + String.fromCharCode(1) + value);
-        });
+        new URLSearchParams(location.search).forEach(function(value, key) { out.push(key + String.fromCharCode(1) + value); });
     } catch (e) {
         console.warn("[warning] The page address could not be read: " + e);
     }
     return allocateUTF8(out.join(String.fromCharCode(2)));
 });
+// clang-format on
 
+// JavaScript, kept as written:
+// clang-format off
 EM_JS(void, havoc_page_message, (const char* text), {
     var t = UTF8ToString(text);
     if (Module.havocPage && Module.havocPage.showMessage) Module.havocPage.showMessage(t);
     else console.warn(t);
 });
+// clang-format on
 
+// JavaScript, kept as written:
+// clang-format off
 EM_JS(void, havoc_page_frame, (double workMs, int levelLoaded), {
     if (Module.havocPage && Module.havocPage.frameDrawn) Module.havocPage.frameDrawn(workMs, !!levelLoaded);
 });
+// clang-format on
 
 }  // namespace
 

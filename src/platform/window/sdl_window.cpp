@@ -60,8 +60,10 @@ void KeepGlDriverLoaded() {
 #ifdef __EMSCRIPTEN__
 // WebGL names itself "WebKit WebGL"; the driver behind it comes from the debug-info extension
 // where the browser offers it (Chromium does: "ANGLE (Google, Vulkan ... SwiftShader ...)").
+// JavaScript, kept as written:
+// clang-format off
 EM_JS(char*, havoc_webgl_renderer, (), {
-    var gl = (typeof GLctx != = "undefined") ? GLctx : null;
+    var gl = (typeof GLctx !== "undefined") ? GLctx : null;
     var name = "";
     if (gl) {
         var ext = gl.getExtension("WEBGL_debug_renderer_info");
@@ -69,6 +71,7 @@ EM_JS(char*, havoc_webgl_renderer, (), {
     }
     return allocateUTF8(String(name || ""));
 });
+// clang-format on
 
 std::string DriverRenderer() {
     char* s = havoc_webgl_renderer();
