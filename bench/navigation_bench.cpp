@@ -4,7 +4,7 @@
 
 #include <chrono>
 
-#include "navigation/gallery_level.h"
+#include "support/nav_levels.h"
 #include "platform/base/log.h"
 #include "platform/navigation/navigation.h"
 

@@ -5,7 +5,7 @@
 #include "platform/base/log.h"
 #include "platform/render/render_bench.h"
 #include "platform/render/renderer.h"
-#include "render/xvfb_display.h"
+#include "platform/render/xvfb_display.h"
 
 namespace {
 
