@@ -1,4 +1,4 @@
-// A 60 x 60 m gallery for navigation tests and benchmarks: nine 20 x 20 m rooms joined by 3 m
+// Levels for the navigation tests and benchmarks. The gallery is 60 x 60 m: nine 20 x 20 m rooms joined by 3 m
 // doorways, 40 exhibits (plinths, benches, cars) and a chase route through four rooms.
 // Everything comes from a fixed seed, so every run builds the same level.
 #pragma once
@@ -28,6 +28,22 @@ inline void AddWall(engine::NavBuildInput& in, float x0, float z0, float x1, flo
     b.halfExtents = {std::fabs(x1 - x0) * 0.5f + kThick * 0.5f, kHeight * 0.5f,
                      std::fabs(z1 - z0) * 0.5f + kThick * 0.5f};
     in.wallBoxes.push_back(b);
+}
+
+// A 20 x 20 m room (x, z in -10..10) with a wall across z = 0 that leaves a 3 m gap at x > 7.
+inline engine::NavBuildInput RoomWithWall() {
+    engine::NavBuildInput in;
+    engine::AddFloorRect(in, -10, -10, 10, 10);
+    AddWall(in, -10, 0, 7, 0);
+    return in;
+}
+
+// The main floor (x in -10..0) and, 4 m away, an island (x in 4..10).
+inline engine::NavBuildInput MainlandAndIsland() {
+    engine::NavBuildInput in;
+    engine::AddFloorRect(in, -10, -5, 0, 5);
+    engine::AddFloorRect(in, 4, -5, 10, 5);
+    return in;
 }
 
 // Room (i, j), i and j in 0..2, is centred at (-20 + 20 i, 0, -20 + 20 j).

@@ -112,18 +112,18 @@ TEST_F(PreferencesUtilityTest, AnEncryptedIntRoundTripsAndIsStoredInTheDefinedFo
 }
 
 TEST_F(PreferencesUtilityTest, TheStoredFormMatchesTheOpenSslTool) {
-    if (!kit_test::HaveOpenSslTool()) GTEST_SKIP() << "openssl tool not installed";
+    if (!havoc_test::HaveOpenSslTool()) GTEST_SKIP() << "openssl tool not installed";
     PreferencesUtility::SetEncryptedInt("coins", 42);
     PreferencesUtility::SetEncryptedString("name", "Zoë");
     PreferencesUtility::SetEncryptedBool("done", true);
     PreferencesUtility::SetEncryptedFloat("speed", 1.5f);
     auto stored = [&](const char* plainKey) {
-        return store_.GetString("ENC-" + kit_test::OpenSslEncrypt(kTestKey, plainKey), "(missing)");
+        return store_.GetString("ENC-" + havoc_test::OpenSslEncrypt(kTestKey, plainKey), "(missing)");
     };
-    EXPECT_EQ(stored("coins"), "1" + kit_test::OpenSslEncrypt(kTestKey, "KgAAAA=="));
-    EXPECT_EQ(stored("name"), "2" + kit_test::OpenSslEncrypt(kTestKey, "Zoë"));
-    EXPECT_EQ(stored("done"), "3" + kit_test::OpenSslEncrypt(kTestKey, "AQ=="));
-    EXPECT_EQ(stored("speed"), "0" + kit_test::OpenSslEncrypt(kTestKey, "AADAPw=="));
+    EXPECT_EQ(stored("coins"), "1" + havoc_test::OpenSslEncrypt(kTestKey, "KgAAAA=="));
+    EXPECT_EQ(stored("name"), "2" + havoc_test::OpenSslEncrypt(kTestKey, "Zoë"));
+    EXPECT_EQ(stored("done"), "3" + havoc_test::OpenSslEncrypt(kTestKey, "AQ=="));
+    EXPECT_EQ(stored("speed"), "0" + havoc_test::OpenSslEncrypt(kTestKey, "AADAPw=="));
 }
 
 TEST_F(PreferencesUtilityTest, TheSamePlainKeyAlwaysGivesTheSameStoredKey) {

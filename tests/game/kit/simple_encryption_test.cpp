@@ -42,9 +42,9 @@ std::string Base64Of(std::initializer_list<std::uint8_t> bytes) {
 }  // namespace
 
 TEST_F(SimpleEncryptionTest, StringsMatchTheOpenSslTool) {
-    if (!kit_test::HaveOpenSslTool()) GTEST_SKIP() << "openssl tool not installed";
+    if (!havoc_test::HaveOpenSslTool()) GTEST_SKIP() << "openssl tool not installed";
     for (const char* plain : {"", "LevelCounter", "exactly16bytes!!", "Grüße, 世界", "it's \"quoted\" $HOME `x`"}) {
-        const std::string expected = kit_test::OpenSslEncrypt(kTestKey, plain);
+        const std::string expected = havoc_test::OpenSslEncrypt(kTestKey, plain);
         ASSERT_FALSE(expected.empty()) << plain;
         EXPECT_EQ(SimpleEncryption::EncryptString(plain), expected) << plain;
         EXPECT_EQ(SimpleEncryption::DecryptString(expected), plain);
@@ -52,13 +52,13 @@ TEST_F(SimpleEncryptionTest, StringsMatchTheOpenSslTool) {
 }
 
 TEST_F(SimpleEncryptionTest, NumbersAreTheBase64OfTheirLittleEndianBytesEncrypted) {
-    if (!kit_test::HaveOpenSslTool()) GTEST_SKIP() << "openssl tool not installed";
+    if (!havoc_test::HaveOpenSslTool()) GTEST_SKIP() << "openssl tool not installed";
     // 42 = 2a 00 00 00; -2 = fe ff ff ff; 1.5f = 00 00 c0 3f; true = 01.
-    EXPECT_EQ(SimpleEncryption::EncryptInt(42), kit_test::OpenSslEncrypt(kTestKey, "KgAAAA=="));
-    EXPECT_EQ(SimpleEncryption::EncryptInt(-2), kit_test::OpenSslEncrypt(kTestKey, "/v///w=="));
-    EXPECT_EQ(SimpleEncryption::EncryptFloat(1.5f), kit_test::OpenSslEncrypt(kTestKey, "AADAPw=="));
-    EXPECT_EQ(SimpleEncryption::EncryptBool(true), kit_test::OpenSslEncrypt(kTestKey, "AQ=="));
-    EXPECT_EQ(SimpleEncryption::EncryptBool(false), kit_test::OpenSslEncrypt(kTestKey, "AA=="));
+    EXPECT_EQ(SimpleEncryption::EncryptInt(42), havoc_test::OpenSslEncrypt(kTestKey, "KgAAAA=="));
+    EXPECT_EQ(SimpleEncryption::EncryptInt(-2), havoc_test::OpenSslEncrypt(kTestKey, "/v///w=="));
+    EXPECT_EQ(SimpleEncryption::EncryptFloat(1.5f), havoc_test::OpenSslEncrypt(kTestKey, "AADAPw=="));
+    EXPECT_EQ(SimpleEncryption::EncryptBool(true), havoc_test::OpenSslEncrypt(kTestKey, "AQ=="));
+    EXPECT_EQ(SimpleEncryption::EncryptBool(false), havoc_test::OpenSslEncrypt(kTestKey, "AA=="));
 }
 
 TEST_F(SimpleEncryptionTest, NumbersRoundTrip) {

@@ -1,10 +1,10 @@
 #include "platform/crypto/crypto.h"
 #include "support/case_name.h"
+#include "support/openssl_tool.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cstdio>
 #include <ostream>
 #include <string>
 
@@ -20,33 +20,6 @@ Bytes Hex(std::string_view hex) {
 }
 
 const Bytes kFipsKey = Hex("000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f");
-
-// Runs the openssl tool with fixed arguments; empty when the tool is not there.
-std::string RunOpenSsl(const std::string& commandLine) {
-    FILE* p = popen(commandLine.c_str(), "r");
-    if (!p) return {};
-    std::string out;
-    char buf[256];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    if (pclose(p) != 0) return {};
-    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
-    return out;
-}
-
-bool HaveOpenSslTool() { return !RunOpenSsl("openssl version 2>/dev/null").empty(); }
-
-// The bytes as printf octal escapes, so the shell sees only digits and backslashes.
-std::string OctalEscapes(const Bytes& bytes) {
-    std::string out;
-    for (std::uint8_t b : bytes) {
-        out += '\\';
-        out += static_cast<char>('0' + (b >> 6));
-        out += static_cast<char>('0' + ((b >> 3) & 7));
-        out += static_cast<char>('0' + (b & 7));
-    }
-    return out;
-}
 
 }  // namespace
 
@@ -126,15 +99,12 @@ TEST(Aes256Ecb, MatchesTheFips197Vector) {
 }
 
 TEST(Aes256Ecb, MatchesTheOpenSslTool) {
-    if (!HaveOpenSslTool()) GTEST_SKIP() << "openssl tool not installed";
-    const std::string keyHex = crypto::EncodeHex(kFipsKey);
+    if (!havoc_test::HaveOpenSslTool()) GTEST_SKIP() << "openssl tool not installed";
     // Inputs are fixed hex strings, so the command line never carries outside text.
     for (const char* plainHex : {"", "41", "000102030405060708090a0b0c0d0e", "000102030405060708090a0b0c0d0e0f",
                                  "000102030405060708090a0b0c0d0e0f10111213"}) {
-        std::string cmd = "printf '" + OctalEscapes(Hex(plainHex)) + "' | openssl enc -aes-256-ecb -K " + keyHex +
-                          " -nosalt -base64 -A 2>/dev/null";
-        std::string expected = RunOpenSsl(cmd);
-        ASSERT_FALSE(expected.empty()) << cmd;
+        std::string expected = havoc_test::OpenSslEncrypt(kFipsKey, Hex(plainHex));
+        ASSERT_FALSE(expected.empty()) << "plain " << plainHex;
         auto ours = crypto::EncryptAes256Ecb(kFipsKey, Hex(plainHex));
         ASSERT_TRUE(ours.Ok()) << ours.error;
         EXPECT_EQ(crypto::EncodeBase64(ours.value), expected) << "plain " << plainHex;

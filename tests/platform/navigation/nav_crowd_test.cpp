@@ -15,29 +15,16 @@ using namespace engine;
 
 namespace {
 
+using navtest::MainlandAndIsland;
+using navtest::RoomWithWall;
+
 constexpr float kDt = 1.0f / 60.0f;
 
 float Flat(Vec3 a, Vec3 b) { return std::hypot(a.x - b.x, a.z - b.z); }
 
-// A 20 x 20 m room (x, z in -10..10) with a wall across z = 0 that leaves a 3 m gap at x > 7.
-NavBuildInput RoomWithWall() {
-    NavBuildInput in;
-    AddFloorRect(in, -10, -10, 10, 10);
-    navtest::AddWall(in, -10, 0, 7, 0);
-    return in;
-}
-
 NavBuildInput OpenRoom() {
     NavBuildInput in;
     AddFloorRect(in, -10, -10, 10, 10);
-    return in;
-}
-
-// The main floor (x in -10..0) and, 4 m away, an island (x in 4..10).
-NavBuildInput MainlandAndIsland() {
-    NavBuildInput in;
-    AddFloorRect(in, -10, -5, 0, 5);
-    AddFloorRect(in, 4, -5, 10, 5);
     return in;
 }
 

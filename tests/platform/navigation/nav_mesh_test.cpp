@@ -14,21 +14,8 @@ using namespace engine;
 
 namespace {
 
-// A 20 x 20 m room (x, z in -10..10) with a wall across z = 0 that leaves a 3 m gap at x > 7.
-NavBuildInput RoomWithWall() {
-    NavBuildInput in;
-    AddFloorRect(in, -10, -10, 10, 10);
-    navtest::AddWall(in, -10, 0, 7, 0);
-    return in;
-}
-
-// Two floors 4 m apart: the main one (x in -10..0) and an island (x in 4..10).
-NavBuildInput MainlandAndIsland() {
-    NavBuildInput in;
-    AddFloorRect(in, -10, -5, 0, 5);
-    AddFloorRect(in, 4, -5, 10, 5);
-    return in;
-}
+using navtest::MainlandAndIsland;
+using navtest::RoomWithWall;
 
 // Smallest distance from p to the segment a-b on the floor plane.
 float DistanceToSegment2D(Vec3 p, Vec3 a, Vec3 b) {
